@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Sets up a Debian/Ubuntu machine for Odrevo, builds it, and then starts it or runs the test suite.
+#   scripts/dev.sh start [args...]   install what is missing, build, start Odrevo
+#   scripts/dev.sh test              install what is missing, build, run every test through ctest
+# Installing packages needs root: run as root or with sudo available.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+          zip unzip libarchive-tools python3 file)
+BUILD_DIR=${ODREVO_BUILD_DIR:-build}
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j"$(nproc)"
+}
+
+case "${1:-start}" in
+  start)
+    install_missing
+    build
+    shift || true
+    if [ $# -eq 0 ]; then exec "$BUILD_DIR/src/cli/odrevo-cli" --help; fi
+    exec "$BUILD_DIR/src/cli/odrevo-cli" "$@"
+    ;;
+  test)
+    install_missing
+    build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+    ;;
+  *)
+    echo "usage: scripts/dev.sh start [odrevo-cli arguments] | scripts/dev.sh test" >&2
+    exit 2
+    ;;
+esac

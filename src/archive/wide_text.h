@@ -1,0 +1,33 @@
+#pragma once
+// Conversions between the program's wide text and the byte strings the system speaks.
+//
+// Wide text is std::wstring everywhere in the core. File names on disk are the UTF-8 form of the wide
+// text, converted here and never through the C library's locale, so the program behaves the same under
+// every LANG. Bytes of a disk name that are not valid UTF-8 become U+DC80..U+DCFF and turn back into the
+// same bytes, so any name read from a folder can be opened again.
+//
+// Inside the program a path may use '\' as separator (entry names always do); every conversion to a
+// file-system path maps it to '/'.
+
+#include <string>
+#include <string_view>
+
+std::string ToUtf8(std::wstring_view text);
+std::wstring FromUtf8(std::string_view bytes);
+
+// The file-system form of a path: UTF-8, with every '\' turned into '/'.
+std::string ToFsPath(std::wstring_view path);
+
+// ISO-8859-1, the narrow code page of the archive codec: each byte is the character of the same value.
+std::wstring FromLatin1(std::string_view bytes);
+// False when a character lies above U+00FF; `out` is then unspecified.
+bool ToLatin1(std::wstring_view text, std::string& out);
+
+// `folder` and `name` joined by one separator ('/' unless the folder already ends in '/' or '\').
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+
+// The last component of a path (the text after its last '/' or '\').
+std::wstring FileNameOf(std::wstring_view path);
+
+// The system's own words for an errno value.
+std::wstring SystemErrorText(int error);

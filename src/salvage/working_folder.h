@@ -1,0 +1,27 @@
+#pragma once
+// The working folder, where salvaged files wait between Repair and Save, and its per-file folders.
+
+#include <string>
+
+class WorkbenchSurface;
+
+// The private per-user temporary folder: $TMPDIR (else /tmp) + "/odrevo-<uid>", created with mode 0700.
+// Returns false and the reason in `error` when the path exists but is a symbolic link, is not a folder,
+// or is not owned by the user.
+bool PrivateTempFolder(std::wstring& path, std::wstring& error);
+
+// The window's working folder: the private temporary folder + "/DwTmp", without a trailing separator.
+// Empty when the private temporary folder is refused.
+std::wstring GetWorkingFolderPath();
+
+// The per-file folder of list row `row` whose text is `rowText`: the working folder, a separator, the
+// file name of the row (after its last separator) and the row index in decimal.
+std::wstring PerFileFolderPath(const std::wstring& workingFolder, const std::wstring& rowText, int row);
+
+// Deletes everything below `folder` (with or without a trailing separator); the folder itself stays.
+// Symbolic links are removed as links, never followed. Failures are ignored.
+void DeleteFolderTree(const std::wstring& folder);
+
+// When `folder` exists: ShowPreview with an empty path and message 6 (so the preview lets go of its
+// picture), DeleteFolderTree, then remove the folder itself. Nothing at all when it does not exist.
+void ClearWorkingFolder(WorkbenchSurface& workbench, const std::wstring& folder);

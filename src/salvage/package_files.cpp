@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "archive/wide_text.h"
+#include "salvage/file_io.h"
 
 namespace {
 
-// Regular files and real folders only: a link is never followed out of the package.
 enum class Kind { File, Folder, Other };
 
 Kind KindOf(int folderFd, const dirent& entry) {
@@ -25,42 +24,36 @@ Kind KindOf(int folderFd, const dirent& entry) {
   return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
 }
 
-void ListParts(const std::string& fsFolder, const std::string& prefix, std::vector<std::string>& parts) {
-  DIR* dir = opendir(fsFolder.c_str());
-  if (!dir) return;
+}  // namespace
+
+void WalkFolderFiles(const std::wstring& folder, const FolderVisitor& visitor) {
+  DIR* dir = opendir(ToFsPath(folder).c_str());
+  if (!dir) {
+    if (visitor.unlistable) visitor.unlistable(folder, errno);
+    return;
+  }
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    std::string part;
-    if (!ToLatin1(FromUtf8(name), part)) continue;
-    part.insert(0, prefix);
     const Kind kind = KindOf(dirfd(dir), *entry);
-    if (kind == Kind::File) parts.push_back(std::move(part));
-    if (kind == Kind::Folder) ListParts(fsFolder + "/" + std::string(name), part + "/", parts);
+    if (kind == Kind::Other) continue;
+    const std::wstring path = folder + L"/" + FromUtf8(name);
+    if (kind == Kind::File)
+      visitor.file(path);
+    else
+      WalkFolderFiles(path, visitor);
   }
   closedir(dir);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-bool WriteThenClose(int fd, std::string_view bytes) {
-  const bool written = WriteAll(fd, bytes);
-  return close(fd) == 0 && written;
-}
-
-}  // namespace
-
 std::vector<std::string> ListPackageParts(const std::wstring& folder) {
   std::vector<std::string> parts;
-  ListParts(ToFsPath(folder), "", parts);
+  std::string part;
+  WalkFolderFiles(folder, {[&](const std::wstring& path) {
+                             if (ToLatin1(std::wstring_view(path).substr(folder.size() + 1), part))
+                               parts.push_back(part);
+                           },
+                           {}});
   return parts;
 }
 
@@ -74,11 +67,8 @@ bool PathExists(const std::wstring& path) {
 }
 
 bool MakePartFolders(const std::wstring& folder, std::string_view part) {
-  std::string fsPath = ToFsPath(folder);
   for (std::size_t slash = part.find('/'); slash != std::string_view::npos; slash = part.find('/', slash + 1)) {
-    const std::string_view component = part.substr(0, slash);
-    if (component.empty() || component.back() == '/') continue;
-    const std::string path = ToFsPath(PartPath(folder, component));
+    const std::string path = ToFsPath(PartPath(folder, part.substr(0, slash)));
     if (mkdir(path.c_str(), 0777) == 0) continue;
     struct stat st;
     if (errno != EEXIST || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -87,39 +77,23 @@ bool MakePartFolders(const std::wstring& folder, std::string_view part) {
 }
 
 bool WriteNewFile(const std::wstring& path, std::string_view bytes) {
-  const int fd = open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  return WriteThenClose(fd, bytes);
+  UniqueFd fd(open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.valid()) return false;
+  const bool written = WriteAll(fd.get(), bytes.data(), bytes.size());
+  return fd.Close() && written;
 }
 
 bool ReplaceFileContents(const std::wstring& path, std::string_view bytes) {
-  const std::string target = ToFsPath(path);
-  std::string temporary = target + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  fchmod(fd, 0644);
-  if (!WriteThenClose(fd, bytes) || rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  PendingFile pending(path);
+  return pending.valid() && WriteAll(pending.fd(), bytes.data(), bytes.size()) && pending.Commit();
 }
 
 bool ReadSmallFile(const std::wstring& path, std::size_t limit, std::string& bytes) {
-  const int fd = open(ToFsPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  const UniqueFd fd = OpenForReading(path);
+  if (!fd.valid()) return false;
   bytes.assign(limit + 1, '\0');
-  std::size_t have = 0;
-  bool failed = false;
-  while (have < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(have);
-  if (failed) return false;
-  return have <= limit;
+  const long long got = ReadAt(fd.get(), bytes.data(), bytes.size(), 0);
+  if (got < 0 || static_cast<std::size_t>(got) > limit) return false;
+  bytes.resize(static_cast<std::size_t>(got));
+  return true;
 }

@@ -8,12 +8,23 @@
 // so part names compare with XML attribute values directly.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Every regular file below `folder`, in the order the file system lists them (depth first). Symbolic
-// links and other special files are no parts; neither is a name that has no byte form.
+// What a walk reports: every regular file, and every folder that could not be listed.
+struct FolderVisitor {
+  std::function<void(const std::wstring& path)> file;
+  std::function<void(const std::wstring& folder, int error)> unlistable;  // may be empty
+};
+
+// Walks `folder` depth first in the order the file system lists its entries: a subfolder's files come
+// where the subfolder is met. Paths are `folder` + '/' + the names below it. Symbolic links and special
+// files are passed over (a link could lead out of the folder, a pipe would block a reader).
+void WalkFolderFiles(const std::wstring& folder, const FolderVisitor& visitor);
+
+// Every regular file below `folder` as a part name, in walk order; a name with no byte form is left out.
 std::vector<std::string> ListPackageParts(const std::wstring& folder);
 
 // The wide path of part `part` inside `folder`.

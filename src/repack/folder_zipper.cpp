@@ -15,7 +15,7 @@ const std::wstring kMimetype = L"mimetype";
 
 // The writer leaves errno set when a system call failed; its own words serve only where none did.
 std::wstring FailureText(std::int32_t code, int error) {
-  if (code >= AW_ERR_DUPLICATE && code <= AW_ERR_WRITE && error != 0) return SystemErrorText(error);
+  if (code > AW_OK && code < AW_ERR_ARGS && error != 0) return SystemErrorText(error);
   return FromLatin1(ArchiveWriterMessage(code));
 }
 

@@ -101,9 +101,11 @@ std::int32_t UnpackFileItem(ArchiveReaderState& reader, const void* where, const
 
 std::int32_t UnpackIntoFile(ArchiveReader reader, const void* target, ArchiveEntry* entry, std::uint32_t flags) {
   if (!reader || reader->currentItem < 0 || !entry) return AR_ERR_HANDLE;
-  const std::int32_t rc = (entry->attributes & kFolderAttribute)
-                              ? ((flags & AR_MAKE_FOLDERS) ? MakeFolderItem(target, (flags & AR_WIDE_NAMES) != 0) : AR_OK)
-                              : UnpackFileItem(*reader, target, *entry, flags);
+  std::int32_t rc = AR_OK;
+  if (!(entry->attributes & kFolderAttribute))
+    rc = UnpackFileItem(*reader, target, *entry, flags);
+  else if (flags & AR_MAKE_FOLDERS)
+    rc = MakeFolderItem(target, (flags & AR_WIDE_NAMES) != 0);
   const int error = errno;
   DropItem(*reader);
   errno = error;

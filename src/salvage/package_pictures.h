@@ -12,7 +12,7 @@
 // absolute path, a ".." step) are left out.
 std::vector<std::string> ReferencedPictures(const std::wstring& folder, const std::vector<std::string>& parts);
 
-// Writes the "picture lost" picture (built-in resource 364) at every referenced part that does not
+// Writes the "picture lost" picture (built-in resource 365) at every referenced part that does not
 // exist; a file already there is never replaced. Returns the parts written.
 std::vector<std::string> PlaceLostPictures(const std::wstring& folder, const std::vector<std::string>& parts);
 

@@ -2,11 +2,14 @@
 //
 // The folder (about 60 MiB) is built once per run under $TMPDIR: XML-like text that deflates well,
 // incompressible noise under picture names, and many small files. Both sides read it from the page
-// cache. Run: build/bench/writer_bench (medians of five repetitions are reported).
+// cache. Run: build/bench/writer_bench (the two run interleaved; medians of five repetitions are
+// reported, with wall time and the CPU time of the packing process, `cpu_ms`).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +111,17 @@ struct Corpus {
   ~Corpus() { fs::remove_all(root); }
 };
 
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double CpuMs(const rusage& usage) {
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 Corpus& TheCorpus() {
   static Corpus corpus;
   return corpus;
@@ -116,6 +130,7 @@ Corpus& TheCorpus() {
 void BM_WriterPack(benchmark::State& state) {
   Corpus& corpus = TheCorpus();
   const std::wstring archive = FromUtf8((corpus.root / "writer.zip").string());
+  const double cpuBefore = ProcessCpuMs();
   for (auto _ : state) {
     ArchiveWriter writer = ArchiveWriterCreate(archive.c_str(), 0, AW_TO_FILE);
     for (const auto& [name, path] : corpus.files) {
@@ -125,6 +140,8 @@ void BM_WriterPack(benchmark::State& state) {
     }
     if (ArchiveWriterClose(writer) != AW_OK) state.SkipWithError("close failed");
   }
+  // CPU time as well as wall time: other work on the machine stretches only the latter.
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
   state.counters["archive_MiB"] = static_cast<double>(fs::file_size(corpus.root / "writer.zip")) / (1 << 20);
 }
@@ -136,6 +153,7 @@ void BM_ZipCommand(benchmark::State& state) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
+  double childCpuMs = 0;
   for (auto _ : state) {
     fs::remove(archive);  // zip would update an existing archive
     posix_spawn_file_actions_t actions;
@@ -143,11 +161,14 @@ void BM_ZipCommand(benchmark::State& state) {
     posix_spawn_file_actions_addchdir_np(&actions, corpus.folder.c_str());
     pid_t pid = 0;
     int status = 0;
-    if (posix_spawnp(&pid, "zip", &actions, nullptr, args.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+    rusage usage{};
+    if (posix_spawnp(&pid, "zip", &actions, nullptr, args.data(), environ) != 0 || wait4(pid, &status, 0, &usage) < 0 ||
         !WIFEXITED(status) || WEXITSTATUS(status) != 0)
       state.SkipWithError("zip -8 failed (is zip installed?)");
+    childCpuMs += CpuMs(usage);
     posix_spawn_file_actions_destroy(&actions);
   }
+  state.counters["cpu_ms"] = childCpuMs / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
   if (fs::exists(archive))
     state.counters["archive_MiB"] = static_cast<double>(fs::file_size(archive)) / (1 << 20);
@@ -160,4 +181,13 @@ BENCHMARK(BM_WriterPack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_ZipCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+// The two sides run interleaved, so that other work on the machine falls on both alike.
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

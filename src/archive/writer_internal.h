@@ -85,7 +85,6 @@ struct WriterSource {
   std::uint32_t attributes = 0;
   std::uint32_t size = kUnknownSize;
   EntryTimes times;
-  bool positionable = false;
   std::uint32_t crc = 0;
   std::uint64_t bytesRead = 0;
 };

@@ -16,16 +16,18 @@ bool FitsIn32Bits(const WriterOutput& output, std::uint64_t end) {
   return output.start + end <= 0xFFFFFFFFull;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::int64_t at) {
-  while (size > 0) {
-    const ssize_t n = at < 0 ? write(fd, data, size) : pwrite(fd, data, size, at);
+// Writes everything or fails with errno set; `done` counts the bytes that did reach the output, so the
+// count of bytes written keeps matching the descriptor's position even after a partial write.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::int64_t at, std::size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t n = at < 0 ? write(fd, data + done, size - done)
+                             : pwrite(fd, data + done, size - done, at + static_cast<std::int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    if (at >= 0) at += n;
+    done += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -56,11 +58,13 @@ std::int32_t OutputAppend(ArchiveWriterState& writer, const void* data, std::siz
   if (output.fd < 0) {
     if (const std::int32_t rc = ReserveMemory(writer, end); rc != AW_OK) return rc;
     std::memcpy(output.memory + output.written, data, size);
-  } else if (!WriteAll(output.fd, static_cast<const std::uint8_t*>(data), size, -1)) {
-    return AW_ERR_WRITE;
+    output.written = end;
+    return AW_OK;
   }
-  output.written = end;
-  return AW_OK;
+  std::size_t done = 0;
+  const bool complete = WriteAll(output.fd, static_cast<const std::uint8_t*>(data), size, -1, done);
+  output.written += done;
+  return complete ? AW_OK : AW_ERR_WRITE;
 }
 
 std::int32_t OutputRewrite(ArchiveWriterState& writer, std::uint64_t offset, const void* data,
@@ -75,7 +79,8 @@ std::int32_t OutputRewrite(ArchiveWriterState& writer, std::uint64_t offset, con
     return AW_OK;
   }
   const auto at = static_cast<std::int64_t>(output.start + offset);
-  if (WriteAll(output.fd, static_cast<const std::uint8_t*>(data), size, at)) return AW_OK;
+  std::size_t done = 0;
+  if (WriteAll(output.fd, static_cast<const std::uint8_t*>(data), size, at, done)) return AW_OK;
   if (errno == ESPIPE || errno == EINVAL) return writer.failure = AW_ERR_SEEK;
   return AW_ERR_WRITE;
 }

@@ -71,7 +71,6 @@ std::int32_t AttachDescriptor(WriterSource& source, std::uint32_t length, std::s
   source.attributes = ExternalAttributesOf(facts.mode, fileName);
   source.size = static_cast<std::uint32_t>(facts.size);
   source.times = TimesOfFile(facts.lastWrite, facts.lastAccess, facts.creation);
-  source.positionable = true;
   return AW_OK;
 }
 
@@ -119,7 +118,6 @@ std::int32_t AttachSource(WriterSource& source, const void* from, std::uint32_t 
       source.memory = static_cast<const std::uint8_t*>(from);
       source.memoryLength = length;
       AttachStreamFacts(source, length);
-      source.positionable = true;
       return AW_OK;
     case AW_FOLDER:
       source.attributes = kFolderAttributes;

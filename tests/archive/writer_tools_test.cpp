@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -63,6 +64,9 @@ struct Checker {
   const char* name;
   std::vector<std::string> argv;  // the archive's path is appended
 };
+
+void PrintTo(const Checker& checker, std::ostream* out) { *out << checker.name; }
+void PrintTo(Output output, std::ostream* out) { *out << (output == Output::kFile ? "file" : "pipe"); }
 
 class WriterToolCheck : public ::testing::TestWithParam<std::tuple<Checker, Output>> {};
 

@@ -35,6 +35,13 @@ bool IsUtf8(std::string_view bytes) {
 
 bool IsFolderPath(std::string_view path) { return !path.empty() && path.back() == '/'; }
 
+// Entries that neither count for nor against a match, and stay as they were in a rewrite: folders
+// (LibreOffice loads packages that list folders the archive lacks), and the two files a manifest need
+// not list but some writers do.
+bool IsKeptAsItWas(std::string_view path) {
+  return IsFolderPath(path) || path == kMimetypePart || path == kManifestPart;
+}
+
 std::set<std::string> ListableParts(const std::vector<std::string>& parts) {
   std::set<std::string> listable;
   for (const std::string& part : parts)
@@ -67,7 +74,7 @@ bool ListsExactly(const pugi::xml_node& root, const std::set<std::string>& lista
     const std::string_view path = FullPathOf(entry);
     if (path == kRootPath)
       hasRoot = true;
-    else if (!IsFolderPath(path))
+    else if (!IsKeptAsItWas(path))
       listed.emplace(path);
   }
   return hasRoot && listed == listable;
@@ -164,7 +171,7 @@ std::string RewrittenManifest(const std::wstring& folder, const pugi::xml_node& 
     }
     const std::string path(FullPathOf(node));
     if (path == kRootPath) continue;
-    if (IsFolderPath(path) || pending.erase(path) == 1) builder.Keep(node);
+    if (IsKeptAsItWas(path) || pending.erase(path) == 1) builder.Keep(node);
   }
   for (const std::string& part : pending) builder.AddPart(part);
   return builder.Text();

@@ -11,9 +11,10 @@ inline constexpr std::string_view kMimetypePart = "mimetype";
 
 // Rewrites the manifest of `folder` unless it already lists exactly `parts` (every file of the package
 // but the mimetype and the manifest; a name that is not UTF-8 cannot be listed and does not count) and
-// a root entry. The rewrite lists the root entry with `packageType`, then every part; it keeps each
+// a root entry; entries for folders (full paths ending in '/'), the mimetype or the manifest itself
+// count neither way. The rewrite lists the root entry with `packageType`, then every part; it keeps each
 // entry, with all its attributes and children, that the old manifest gave for a part still there, keeps
-// folder entries (full paths ending in '/') as they were, and gives new parts a media type from their
+// the entries that count neither way as they were, and gives new parts a media type from their
 // extension. A manifest that matches is not touched at all. Returns true when it rewrote the manifest.
 bool MakeManifestMatch(const std::wstring& folder, const std::vector<std::string>& parts,
                        std::string_view packageType);

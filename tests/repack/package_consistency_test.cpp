@@ -99,6 +99,9 @@ const std::string kListsLost =
 const std::string kMissesOne = Manifest(Entry("content.xml", "text/xml"));
 const std::string kWithFolders = Manifest(Entry("Configurations2/", "application/vnd.sun.xml.ui.configuration") +
                                           Entry("content.xml", "text/xml"));
+const std::string kListsMimetype = Manifest(Entry("mimetype", "") + Entry("content.xml", "text/xml"));
+const std::string kNoRoot = std::string("<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">") +
+                            Entry("content.xml", "text/xml") + Entry("styles.xml", "text/xml") + kFooter;
 const Tree kTwoFiles{{"content.xml", "<x/>"}, {"styles.xml", "<y/>"}};
 
 TEST_P(ManifestCases, ListsExactlyTheFolderFiles) {
@@ -144,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"AlreadyMatching", kTwoFiles, kMatching.c_str(), false, {}},
         ManifestCase{"FolderEntriesKept", {{"content.xml", "<x/>"}, {"styles.xml", "<y/>"}}, kWithFolders.c_str(),
                      true, {"/", "Configurations2/", "content.xml", "styles.xml"}},
-        ManifestCase{"FolderEntriesDoNotCount", {{"content.xml", "<x/>"}}, kWithFolders.c_str(), false, {}}),
+        ManifestCase{"FolderEntriesDoNotCount", {{"content.xml", "<x/>"}}, kWithFolders.c_str(), false, {}},
+        ManifestCase{"ListedMimetypeDoesNotCount", {{"content.xml", "<x/>"}}, kListsMimetype.c_str(), false, {}},
+        ManifestCase{"RootEntryMissing", kTwoFiles, kNoRoot.c_str(), true, {"/", "content.xml", "styles.xml"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackageTest, RewriteKeepsWhatTheOldManifestSaidOfFilesStillThere) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -183,7 +182,8 @@ std::string_view MediaTypeOfPart(std::string_view part) {
   const auto dot = part.rfind('.');
   if (dot == std::string_view::npos || part.find('/', dot) != std::string_view::npos) return {};
   std::string extension(part.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // the same in every locale
   for (const ExtensionType& known : kMediaTypes)
     if (known.extension == extension) return known.mediaType;
   return {};

@@ -1,7 +1,6 @@
 #include "salvage/package_pictures.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "archive/builtin_resources.h"
@@ -14,12 +13,15 @@ namespace {
 // The archive writer refuses longer names, and a placeholder that cannot be packed would fail the save.
 constexpr std::size_t kMaxPartLength = 259;
 
+// ASCII only: the result must not depend on the locale the program runs in.
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// "scheme:" as URIs begin (RFC 3986), which also catches a drive letter such as "C:".
 bool HasScheme(std::string_view href) {
   const auto colon = href.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  if (!std::isalpha(static_cast<unsigned char>(href[0]))) return false;
+  if (colon == std::string_view::npos || colon == 0 || !IsAsciiLetter(href[0])) return false;
   return std::all_of(href.begin(), href.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
   });
 }
 

@@ -285,6 +285,12 @@ TEST_F(PackageTest, LostPicturesGetThePlaceholderAndAreListed) {
   EXPECT_EQ(listed.at("Pictures/lost.png").mediaType, "image/png");
 }
 
+TEST_F(PackageTest, CutShortDocumentStillNamesItsPictures) {
+  const std::string whole = DrawingContent(Image("Pictures/early.png") + "<draw:frame>" + Image("Pictures/late.png"));
+  MakeTree(Folder(), {{"content.xml", whole.substr(0, whole.find("Pictures/late.png"))}});
+  EXPECT_EQ(MakeConsistentPackage(WFolder()).placeholders, std::vector<std::string>{"Pictures/early.png"});
+}
+
 TEST_F(PackageTest, PlaceholderNeverGoesThroughALink) {
   const std::string elsewhere = scratch_ / "elsewhere";
   MakeTree(elsewhere, {{"keep.txt", "k"}});

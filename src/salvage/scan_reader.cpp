@@ -8,10 +8,14 @@ ScanReader::ScanReader(int fd, std::uint64_t length, std::size_t bufferSize)
     : fd_(fd), length_(length), buffer_(bufferSize) {}
 
 bool ScanReader::Fill(std::uint64_t pos) {
+  // A walk that goes on past the buffer reads a whole buffer; one that jumps (over an entry's data) reads
+  // a small piece first, as it often needs only the next header before it jumps again.
+  const bool walkingOn = pos >= base_ && pos <= base_ + filled_;
   base_ = pos;
   filled_ = 0;
   if (pos >= length_) return true;
-  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), length_ - pos));
+  const std::size_t size = walkingOn ? buffer_.size() : std::min(buffer_.size(), kJumpReadSize);
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - pos));
   const long long got = ReadAt(fd_, buffer_.data(), want, pos);
   if (got < 0) {
     failed_ = true;

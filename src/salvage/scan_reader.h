@@ -9,6 +9,7 @@
 class ScanReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 4u << 20;
+  static constexpr std::size_t kJumpReadSize = 64u << 10;
 
   ScanReader(int fd, std::uint64_t length, std::size_t bufferSize = kDefaultBufferSize);
 

@@ -15,6 +15,7 @@ inline constexpr std::int32_t AW_ERR_DUPLICATE = 0x00000100;
 inline constexpr std::int32_t AW_ERR_OPEN = 0x00000200;
 inline constexpr std::int32_t AW_ERR_MEMORY = 0x00000300;
 inline constexpr std::int32_t AW_ERR_WRITE = 0x00000400;
+inline constexpr std::int32_t AW_ERR_READ = 0x00000800;  // add: the source could not be read to its end
 inline constexpr std::int32_t AW_ERR_ARGS = 0x00010000;
 inline constexpr std::int32_t AW_ERR_MEMORY_FULL = 0x00030000;
 inline constexpr std::int32_t AW_ERR_EARLIER = 0x00040000;
@@ -46,7 +47,9 @@ std::int32_t ArchiveWriterAdd(ArchiveWriter writer, const wchar_t* name, const v
 // one).
 std::int32_t ArchiveWriterClose(ArchiveWriter writer);
 
-// For an AW_TO_MEMORY writer: the archive bytes so far (valid until the next call on the handle).
+// For an AW_TO_MEMORY writer: finishes the archive (central directory and end record; later additions
+// answer "Caller: additions to the zip have already been ended") and gives its bytes, valid until the
+// next call on the handle.
 std::int32_t ArchiveWriterGetMemory(ArchiveWriter writer, const void** data, std::uint32_t* length);
 
 // The fixed message text of a result code ("unknown zip result code" for any other value).

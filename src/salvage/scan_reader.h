@@ -26,7 +26,7 @@ class ScanReader {
   const std::uint8_t* Span(std::uint64_t pos, std::size_t minCount, std::size_t& available);
 
  private:
-  bool Fill(std::uint64_t pos);
+  bool Fill(std::uint64_t pos, std::size_t minCount);
 
   int fd_;
   std::uint64_t length_;

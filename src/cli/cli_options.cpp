@@ -1,0 +1,83 @@
+#include "cli_options.h"
+
+#include "archive/wide_text.h"
+
+namespace {
+
+// The value of an option that takes one: "--name=VALUE", "-dVALUE" or the next argument.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::size_t nameLength, std::wstring& value,
+               std::string& error) {
+  const std::string& arg = args[i];
+  std::string text;
+  if (arg.size() > nameLength) {
+    text = arg.substr(arg[nameLength] == '=' ? nameLength + 1 : nameLength);
+  } else if (i + 1 < args.size()) {
+    text = args[++i];
+  } else {
+    error = "option " + arg + " needs a folder";
+    return false;
+  }
+  if (text.empty()) {
+    error = "option " + arg.substr(0, nameLength) + " needs a folder";
+    return false;
+  }
+  value = FromUtf8(text);
+  return true;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.files.push_back(FromUtf8(arg));
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--extract-to" || StartsWith(arg, "--extract-to=")) {
+      if (!TakeValue(args, i, 12, options.extractTo, error)) return false;
+    } else if (StartsWith(arg, "-d")) {
+      if (!TakeValue(args, i, 2, options.destination, error)) return false;
+    } else if (arg == "-m") {
+      options.media = true;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (options.help || options.version) return true;
+  if (!options.extractTo.empty() && !options.destination.empty()) {
+    error = "use either -d or --extract-to, not both";
+    return false;
+  }
+  if (options.files.empty()) {
+    error = "no file to repair";
+    return false;
+  }
+  return true;
+}
+
+std::string UsageText() {
+  return "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] FILE...\n"
+         "Rescues the contents of damaged OpenDocument Drawing (.odg) files.\n"
+         "\n"
+         "  --extract-to DIR  leave each file's salvaged entries in DIR, one folder per file\n"
+         "                    named after the file and its place on the command line\n"
+         "                    (drawing.odg0, ...); DIR must exist, and nothing already in it\n"
+         "                    is deleted or overwritten\n"
+         "  -d DIR            save each repaired drawing in DIR (not available yet)\n"
+         "  -m                with -d, also copy each drawing's pictures (not available yet)\n"
+         "  --help            show this help and exit\n"
+         "  --version         show the version and exit\n"
+         "\n"
+         "Ctrl-C stops the repair after the file being read; the files not reached are reported.\n"
+         "Exit status: 0 when every file was repaired, 1 when any could not be opened or\n"
+         "yielded nothing, 2 for a usage error.\n";
+}

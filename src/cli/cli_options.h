@@ -1,0 +1,19 @@
+#pragma once
+// The command line of odrevo-cli: options in a small struct, parsed in one place.
+
+#include <string>
+#include <vector>
+
+struct CliOptions {
+  std::wstring extractTo;    // --extract-to DIR: leave the per-file folders there
+  std::wstring destination;  // -d DIR: where the repaired drawings are saved
+  bool media = false;        // -m: also copy the drawings' pictures
+  bool help = false;
+  bool version = false;
+  std::vector<std::wstring> files;
+};
+
+// Parses `args` (without the program name). False with the reason in `error` on a usage error.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+std::string UsageText();

@@ -1,0 +1,79 @@
+#include "console_surface.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "archive/wide_text.h"
+#include "console_text.h"
+#include "salvage/working_folder.h"
+
+namespace {
+
+constexpr int kMbResultNo = 7;
+
+// Black lines keep the terminal's own colour.
+const char* ColourSequence(Colour colour) {
+  if (colour == kGreen) return "\x1b[32m";
+  if (colour == kRed) return "\x1b[31m";
+  return nullptr;
+}
+
+// The window's "\r\n" endings as the console's "\n".
+std::string ConsoleLine(const std::wstring& text) {
+  std::string out = ToUtf8(text);
+  for (std::size_t at; (at = out.find("\r\n")) != std::string::npos;) out.erase(at, 1);
+  return out;
+}
+
+}  // namespace
+
+ConsoleSurface::ConsoleSurface(std::vector<std::wstring> files, std::wstring workingFolder, bool ownsFolder)
+    : workingFolder_(std::move(workingFolder)),
+      ownsFolder_(ownsFolder),
+      colourLog_(::isatty(STDOUT_FILENO) == 1),
+      progress_(stderr, ::isatty(STDERR_FILENO) == 1) {
+  for (auto& file : files) rows_.push_back({std::move(file), 0});
+}
+
+int ConsoleSurface::FileRowCount() { return static_cast<int>(rows_.size()); }
+std::wstring ConsoleSurface::FileRowText(int row) { return rows_.at(static_cast<std::size_t>(row)).path; }
+int ConsoleSurface::RepairedMark(int row) { return rows_.at(static_cast<std::size_t>(row)).mark; }
+void ConsoleSurface::SetRepairedMark(int row, int mark) { rows_.at(static_cast<std::size_t>(row)).mark = mark; }
+
+void ConsoleSurface::AppendLogLine(const std::wstring& text, Colour colour) {
+  progress_.Erase();
+  std::string line = ConsoleLine(text);
+  if (colourLog_ && ColourSequence(colour)) {
+    // The colour ends before the line break, so a stopped program leaves the terminal as it was.
+    const std::size_t body = line.find_last_not_of('\n') + 1;
+    line = std::string(ColourSequence(colour)) + line.substr(0, body) + "\x1b[0m" + line.substr(body);
+  }
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  progress_.Redraw();
+}
+
+void ConsoleSurface::SetProgressRange(ProgressBar bar, int, int upper) { progress_.SetRange(bar, upper); }
+void ConsoleSurface::SetProgressPosition(ProgressBar bar, int position) { progress_.SetPosition(bar, position); }
+void ConsoleSurface::ShowProgressRows(bool on) { progress_.Show(on); }
+
+void ConsoleSurface::SetSaveOptions(std::wstring destination, bool media) {
+  destination_ = std::move(destination);
+  media_ = media;
+}
+
+void ConsoleSurface::ClearWorkingFolder() {
+  // A folder the user named is never cleared; the command's own folder is emptied but kept, so its
+  // unique name stays reserved until the command ends.
+  if (ownsFolder_) DeleteFolderTree(workingFolder_);
+}
+
+int ConsoleSurface::MessageBox(const std::wstring& text, int style, bool) {
+  progress_.Erase();
+  std::fprintf(stderr, "odrevo-cli: %s\n", ToUtf8(PlainText(text)).c_str());
+  std::fflush(stderr);
+  progress_.Redraw();
+  // Nobody is there to answer a question, so the cautious answer is given.
+  return style == kMbQuestion ? kMbResultNo : kMbResultYes;
+}

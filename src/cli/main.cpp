@@ -1,0 +1,31 @@
+// odrevo-cli: the repair job of Odrevo without a window, for scripts and batch work.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli_options.h"
+#include "odrevo_config.h"
+#include "repair_command_line.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  CliOptions options;
+  std::string error;
+  if (!ParseCliOptions(args, options, error)) {
+    std::fprintf(stderr, "odrevo-cli: %s\nTry 'odrevo-cli --help' for more information.\n", error.c_str());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitRepaired;
+  }
+  if (options.version) {
+    std::printf("odrevo-cli %s\n", ODREVO_VERSION);
+    return kExitRepaired;
+  }
+  if (!options.destination.empty() || options.media) {
+    std::fputs("odrevo-cli: -d and -m are not available in this version; use --extract-to DIR.\n", stderr);
+    return kExitUsage;
+  }
+  return RunRepairCommand(options);
+}

@@ -1,0 +1,125 @@
+#include "repair_command_line.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "archive/wide_text.h"
+#include "console_surface.h"
+#include "salvage/repair_job.h"
+#include "salvage/working_folder.h"
+
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is stored from a signal handler");
+
+MainFrameSurface* g_stopFrame = nullptr;
+
+// Ctrl-C clears the processing flag, so the job writes its stop lines and ends cleanly. The handler
+// resets itself: a second Ctrl-C ends the program at once.
+extern "C" void StopOnInterrupt(int) {
+  if (g_stopFrame) g_stopFrame->SetProcessing(false);
+}
+
+void InstallInterruptHandler(MainFrameSurface& frame) {
+  g_stopFrame = &frame;
+  struct sigaction action {};
+  action.sa_handler = StopOnInterrupt;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void RemoveInterruptHandler() {
+  signal(SIGINT, SIG_DFL);
+  g_stopFrame = nullptr;
+}
+
+void Complain(const std::wstring& text) {
+  std::fprintf(stderr, "odrevo-cli: %s\n", ToUtf8(text).c_str());
+}
+
+std::wstring AbsolutePath(const std::wstring& path) {
+  if (!path.empty() && path[0] == L'/') return path;
+  std::string cwd(4096, '\0');
+  if (!::getcwd(cwd.data(), cwd.size())) return path;
+  return JoinPath(FromUtf8(cwd.c_str()), path);
+}
+
+bool IsFolder(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const std::wstring& path) {
+  struct stat info {};
+  return ::lstat(ToFsPath(path).c_str(), &info) == 0;
+}
+
+// The folder the per-file folders go into: the user's, which must exist and must not hold any of the
+// per-file folders yet, or a unique one of the command's own inside the private temporary folder.
+struct WorkingFolderChoice {
+  std::wstring path;
+  bool owned = false;
+  int failure = -1;  // the exit status when the folder cannot be used
+};
+
+WorkingFolderChoice ChooseWorkingFolder(const CliOptions& options, const std::vector<std::wstring>& files) {
+  if (!options.extractTo.empty()) {
+    const std::wstring folder = AbsolutePath(options.extractTo);
+    if (!IsFolder(folder)) {
+      Complain(folder + L" is not an existing folder.");
+      return {folder, false, kExitUsage};
+    }
+    for (std::size_t row = 0; row < files.size(); ++row) {
+      const std::wstring perFile = PerFileFolderPath(folder, files[row], static_cast<int>(row));
+      if (Exists(perFile)) {
+        Complain(perFile + L" already exists; nothing was written. Move it away or choose another folder.");
+        return {folder, false, kExitUsage};
+      }
+    }
+    return {folder, false};
+  }
+  std::wstring temp, error;
+  if (!PrivateTempFolder(temp, error)) {
+    Complain(error);
+    return {L"", true, kExitNotRepaired};
+  }
+  std::string pattern = ToFsPath(temp) + "/cli-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    Complain(temp + L": " + SystemErrorText(errno));
+    return {L"", true, kExitNotRepaired};
+  }
+  return {FromUtf8(pattern), true};
+}
+
+}  // namespace
+
+int RunRepairCommand(const CliOptions& options) {
+  std::vector<std::wstring> files;
+  for (const auto& file : options.files) files.push_back(AbsolutePath(file));
+  const WorkingFolderChoice folder = ChooseWorkingFolder(options, files);
+  if (folder.failure >= 0) return folder.failure;
+
+  ConsoleSurface surface(files, folder.path, folder.owned);
+  surface.SetSaveOptions(options.destination, options.media);
+  JobParams params = surface.params();
+  InstallInterruptHandler(surface.frame);
+  PrepareRepair(params);
+  const std::vector<RepairOutcome> outcomes = RunRepair(params);
+  RemoveInterruptHandler();
+
+  if (folder.owned) {
+    DeleteFolderTree(folder.path);
+    ::rmdir(ToFsPath(folder.path).c_str());
+  }
+  for (RepairOutcome outcome : outcomes)
+    if (outcome != RepairOutcome::Repaired) return kExitNotRepaired;
+  return kExitRepaired;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The built-in empty drawing that stands in for a missing or cut-short content.xml.
+
+#include <cstddef>
+#include <string>
+
+// A salvaged content.xml at least this long is kept as it is.
+inline constexpr std::size_t kDefaultContentKeepSize = 1881;
+
+// Keeps `folder`'s content.xml when it is a file of 1881 bytes or more; otherwise writes the built-in
+// document in its place. True when content.xml was kept or written.
+bool WriteDefaultContent(const std::wstring& folder);

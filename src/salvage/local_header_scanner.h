@@ -1,0 +1,12 @@
+#pragma once
+// The local-header scanner: walks a damaged archive byte by byte for ZIP local file headers and appends
+// one scan-table row per entry it can read. The archive's central directory is never consulted.
+
+#include <string>
+
+#include "salvage/job_surface.h"
+
+// Logs the open, extracted and closed lines of `path`, appends the rows it finds to the (emptied) scan
+// table, and ends early when the processing flag is cleared. False only when the file cannot be opened;
+// the system's words for the reason are then shown in a message box and nothing is logged.
+bool ScanLocalHeaders(const std::wstring& path, JobParams& params);

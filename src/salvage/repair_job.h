@@ -1,0 +1,28 @@
+#pragma once
+// The repair job: salvages every file of the file list into its per-file folder, one after the other,
+// reporting each step through the job surface. Runs on the worker thread.
+
+#include <string>
+#include <vector>
+
+#include "salvage/job_surface.h"
+
+// How one row of the file list came out of a repair.
+enum class RepairOutcome {
+  Repaired,      // opened, and at least one entry was found
+  NothingFound,  // opened, but the scan found no entry
+  NotOpened,     // the file could not be opened
+  Stopped,       // the user stopped the job before this row
+  Failed,        // the system failed while the row was handled (logged)
+};
+
+// The non-window half of the Repair command, on the interface thread before the worker starts: clears
+// the working folder, switches the window to its busy state and sets the processing flag. `params`
+// already names the main frame and the workbench.
+void PrepareRepair(JobParams& params);
+
+// The job itself; returns each row's outcome, in list order.
+std::vector<RepairOutcome> RunRepair(JobParams& params);
+
+// The worker thread's body: RunRepair on `*params`; returns 1.
+int RepairJob(JobParams* params);

@@ -1,0 +1,206 @@
+#include "salvage/entry_extraction.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "archive/builtin_resources.h"
+#include "salvage/default_content.h"
+#include "salvage/local_header_scanner.h"
+#include "salvage/salvage_test_support.h"
+#include "salvage/working_folder.h"
+#include "salvage/zip_builder.h"
+
+namespace {
+
+const Bytes kText = BytesOf(
+    "<draw:page draw:name=\"page1\"/> <draw:page draw:name=\"page1\"/> <draw:page draw:name=\"page1\"/> ....");
+
+Bytes DefaultContent() {
+  const BuiltinResource* resource = FindBuiltinResource(kDefaultContentResourceId);
+  return resource ? Bytes(resource->data, resource->data + resource->size) : Bytes{};
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+    files.push_back(std::filesystem::relative(item.path(), folder).string() + (item.is_directory() ? "/" : ""));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Scans a damaged file built in the test and extracts it into scratch/out/drawing.odg0.
+class ExtractionTest : public testing::Test {
+ protected:
+  ExtractionTest() {
+    std::filesystem::create_directories(out());
+    StartRunning(surface);
+  }
+
+  std::string out() const { return scratch / "out/drawing.odg0"; }
+  std::string outFile(const std::string& name) const { return out() + "/" + name; }
+
+  bool Extract(const ZipBuilder& zip) {
+    const std::string damaged = scratch / "drawing.odg";
+    WriteFileBytes(damaged, zip.bytes());
+    JobParams params = surface.params();
+    EXPECT_TRUE(ScanLocalHeaders(FromUtf8(damaged), params));
+    return ExtractAllEntries(FromUtf8(out()), FromUtf8(damaged), params);
+  }
+
+  ScratchDir scratch;
+  RecordingSurface surface;
+};
+
+TEST_F(ExtractionTest, StoredAndDeflatedEntriesLandAtTheirPaths) {
+  ZipBuilder zip;
+  const Bytes noise = NoiseBytes(100);
+  zip.Stored("Pictures/deep/er/logo.png", noise);
+  zip.Deflated("content.xml", kText);
+  zip.Stored("C:/drive.txt", BytesOf("drive"));
+  zip.Stored("a:b.txt", BytesOf("colon"));
+  ASSERT_LT(RawDeflate(kText).size(), kText.size());
+  ASSERT_TRUE(Extract(zip));
+
+  EXPECT_EQ(ReadFileBytes(outFile("Pictures/deep/er/logo.png")), noise);
+  EXPECT_EQ(ReadFileBytes(outFile("C/drive.txt")), BytesOf("drive"));
+  EXPECT_EQ(ReadFileBytes(outFile("ab.txt")), BytesOf("colon"));
+  // A content.xml shorter than 1881 bytes gives way to the default document.
+  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), DefaultContent());
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"C/", "C/drive.txt", "Pictures/", "Pictures/deep/",
+                                                          "Pictures/deep/er/", "Pictures/deep/er/logo.png", "ab.txt",
+                                                          "content.xml"}));
+}
+
+TEST_F(ExtractionTest, DeflatedEntryIsInflated) {
+  Bytes big;
+  while (big.size() < 3000) big.insert(big.end(), kText.begin(), kText.end());
+  ZipBuilder zip;
+  zip.Deflated("styles.xml", kText);
+  zip.Deflated("content.xml", big);
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(ReadFileBytes(outFile("styles.xml")), kText);
+  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), big);
+}
+
+TEST_F(ExtractionTest, LaterDuplicateReplacesEarlierUnlessItFails) {
+  ZipBuilder zip;
+  zip.Stored("Pictures/a.png", BytesOf("first"));
+  zip.Stored("Pictures/a.png", BytesOf("second"));
+  zip.Deflated("b.xml", kText);
+  Bytes damaged = RawDeflate(kText);
+  damaged[damaged.size() / 2] ^= 0xFF;
+  damaged.resize(damaged.size() - 4);
+  zip.Header("b.xml", {8, 0, static_cast<std::uint32_t>(damaged.size()), static_cast<std::uint32_t>(kText.size()), {}},
+             damaged);
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(ReadFileBytes(outFile("Pictures/a.png")), BytesOf("second"));
+  EXPECT_EQ(ReadFileBytes(outFile("b.xml")), kText);
+}
+
+TEST_F(ExtractionTest, EmptyScanWritesNothingAtAll) {
+  ZipBuilder zip;
+  zip.Raw(NoiseBytes(1000, 7));
+  zip.Header("dir/", {});
+  EXPECT_FALSE(Extract(zip));
+  EXPECT_TRUE(FilesBelow(out()).empty());
+  EXPECT_TRUE(surface.progress.empty());
+}
+
+// Nothing a damaged file names is written outside its per-file folder; a name that stays inside after
+// ".." is resolved is written where it resolves to.
+TEST_F(ExtractionTest, NamesClimbingOutWriteNothing) {
+  ZipBuilder zip;
+  for (const char* name : {"../evil.txt", "a/../../evil.txt", "..\\evil.txt", "/../evil.txt", "./.."})
+    zip.Stored(name, BytesOf("evil"));
+  zip.Stored("a/../inside.txt", BytesOf("inside"));
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(FilesBelow(scratch / "out"),
+            (std::vector<std::string>{"drawing.odg0/", "drawing.odg0/content.xml", "drawing.odg0/inside.txt"}));
+  EXPECT_FALSE(FileExists(scratch / "evil.txt"));
+  EXPECT_TRUE(surface.messages.empty());
+}
+
+TEST_F(ExtractionTest, EntriesWhoseDataIsMissingWriteNothing) {
+  ZipBuilder zip;
+  zip.Stored("whole.txt", BytesOf("whole"));
+  zip.Header("claims4GiB.bin", {8, 0, 40, 0xFFFFFFFFu, {}}, RawDeflate(kText));
+  zip.Header("cut.png", {0, 0, 5000, 5000, {}}, NoiseBytes(100));  // never padded
+  zip.Header("cut.xml", {8, 0, 5000, 9000, {}}, RawDeflate(kText));
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"content.xml", "whole.txt"}));
+}
+
+// A component the file system refuses skips its entry, after the system's words; the job goes on.
+TEST_F(ExtractionTest, ComponentTooLongSkipsOnlyThatEntry) {
+  ZipBuilder zip;
+  zip.Stored(std::string(300, 'd') + "/x.txt", BytesOf("x"));
+  zip.Stored(std::string(300, 'f'), BytesOf("f"));
+  zip.Stored("after.txt", BytesOf("after"));
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt", "content.xml"}));
+  ASSERT_EQ(surface.messages.size(), 1u);
+  EXPECT_EQ(surface.messages[0].text, SystemErrorText(ENAMETOOLONG));
+  EXPECT_EQ(surface.messages[0].style, kMbInformation);
+}
+
+TEST_F(ExtractionTest, NoOpcFileIsLeftBehind) {
+  ZipBuilder zip;
+  zip.Deflated("a.xml", kText);
+  zip.Header("bad.xml", {8, 0, 10, 100, {}}, NoiseBytes(10));
+  ASSERT_TRUE(Extract(zip));
+  std::wstring temp, error;
+  ASSERT_TRUE(PrivateTempFolder(temp, error));
+  for (const auto& name : FilesBelow(ToUtf8(temp))) EXPECT_NE(name.rfind("OPC", 0), 0u) << name;
+  for (const auto& name : FilesBelow(out())) EXPECT_EQ(name.find(".odrevo-part"), std::string::npos) << name;
+}
+
+TEST_F(ExtractionTest, FileProgressRunsOverTheRows) {
+  ZipBuilder zip;
+  zip.Stored("a", BytesOf("a"));
+  zip.Stored("b", BytesOf("b"));
+  zip.Stored("c", BytesOf("c"));
+  ASSERT_TRUE(Extract(zip));
+  const auto File = ProgressBar::File;
+  EXPECT_EQ(surface.progress, (std::vector<ProgressCall>{{File, true, 0, 3}, {File, false, 0, 0}, {File, false, 0, 0},
+                                                         {File, false, 1, 0}, {File, false, 2, 0}, {File, false, 3, 0}}));
+}
+
+struct ContentCase {
+  const char* title;
+  std::size_t salvagedSize;  // 0: no content.xml in the damaged file
+  bool kept;
+};
+
+class DefaultContentTest : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(DefaultContentTest, KeepsSalvagedContentOf1881BytesOrMore) {
+  ScratchDir scratch;
+  const std::string folder = scratch / "drawing.odg0";
+  std::filesystem::create_directories(folder);
+  const Bytes salvaged(GetParam().salvagedSize, 'x');
+  if (!salvaged.empty()) WriteFileBytes(folder + "/content.xml", salvaged);
+  EXPECT_TRUE(WriteDefaultContent(FromUtf8(folder)));
+  EXPECT_EQ(ReadFileBytes(folder + "/content.xml"), GetParam().kept ? salvaged : DefaultContent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DefaultContentTest,
+                         testing::Values(ContentCase{"Missing", 0, false}, ContentCase{"Short1880", 1880, false},
+                                         ContentCase{"Kept1881", 1881, true}, ContentCase{"Kept5000", 5000, true}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST(DefaultContentDocumentTest, IsAnEmptyDrawingOf1881Bytes) {
+  const Bytes content = DefaultContent();
+  ASSERT_EQ(content.size(), kDefaultContentKeepSize);
+  const std::string text(content.begin(), content.end());
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content ", 0), 0u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  EXPECT_NE(text.find("office:version=\"1.1\""), std::string::npos);
+  EXPECT_NE(text.find("<draw:page draw:name=\"page1\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\"/>"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include "salvage/local_header_scanner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "salvage/salvage_test_support.h"
+#include "salvage/zip_builder.h"
+
+namespace {
+
+using Rows = std::vector<SalvageEntry>;
+
+struct ScanCase {
+  std::string title;
+  // Writes the damaged file and returns the rows the scan must find.
+  std::function<Rows(ZipBuilder&)> build;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.title; }
+
+const Bytes kHello = BytesOf("hello, salvage");
+
+Rows GarbageBefore(ZipBuilder& zip, std::size_t garbage) {
+  zip.Raw(Bytes(garbage, 0xAA));
+  const auto at = zip.Stored("a.txt", kHello);
+  return {{14, 14, L"a.txt", at}};
+}
+
+const ScanCase kScanCases[] = {
+    {"HeaderAtOffset0", [](ZipBuilder& z) { return GarbageBefore(z, 0); }},
+    {"HeaderAtOffset1", [](ZipBuilder& z) { return GarbageBefore(z, 1); }},
+    {"HeaderAtOffset2", [](ZipBuilder& z) { return GarbageBefore(z, 2); }},
+    {"HeaderAtOffset3", [](ZipBuilder& z) { return GarbageBefore(z, 3); }},
+    {"EmptyFile", [](ZipBuilder&) { return Rows{}; }},
+    {"ThreeBytes", [](ZipBuilder& z) { z.Raw("PK\x03"); return Rows{}; }},
+    {"DirectoryEntrySkipped",
+     [](ZipBuilder& z) {
+       z.Header("Pictures/", {});
+       const auto at = z.Stored("Pictures/a.png", kHello);
+       return Rows{{14, 14, L"Pictures\\a.png", at}};
+     }},
+    {"DeflatedWithDescriptor",
+     [](ZipBuilder& z) {
+       const Bytes packed = RawDeflate(kHello);
+       const auto at = z.Header("content.xml", {8, 8, 0, 0, BytesOf("ex")}, packed);
+       z.Descriptor(static_cast<std::uint32_t>(packed.size()), 14);
+       const auto next = z.Stored("b", kHello);
+       return Rows{{static_cast<std::uint32_t>(packed.size()), 14, L"content.xml", at}, {14, 14, L"b", next}};
+     }},
+    // Info-ZIP writing to a pipe: the compressed size is 0 but the uncompressed one is filled in.
+    {"DeflatedWithOnlyCompressedSizeZero",
+     [](ZipBuilder& z) {
+       const Bytes packed = RawDeflate(kHello);
+       const auto at = z.Header("c.xml", {8, 8, 0, 14, {}}, packed);
+       z.Descriptor(static_cast<std::uint32_t>(packed.size()), 14);
+       return Rows{{static_cast<std::uint32_t>(packed.size()), 14, L"c.xml", at}};
+     }},
+    {"ZeroSizeDeflatedThenNextHeader",
+     [](ZipBuilder& z) {
+       z.Header("lost.xml", {8, 8, 0, 0, {}});
+       const auto at = z.Stored("next.txt", kHello);
+       return Rows{{14, 14, L"next.txt", at}};
+     }},
+    // A streamed stored entry: only a descriptor whose sizes equal its distance from the data is taken,
+    // so a descriptor-like run inside the picture is passed over.
+    {"StoredStreamedPassesFalseDescriptor",
+     [](ZipBuilder& z) {
+       ZipBuilder fake;
+       fake.Descriptor(3, 3);
+       Bytes data = kHello;
+       data.insert(data.end(), fake.bytes().begin(), fake.bytes().end());
+       const auto at = z.Header("Pictures/p.png", {0, 8, 0, 0, {}}, data);
+       z.Descriptor(static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(data.size()));
+       const auto size = static_cast<std::uint32_t>(data.size());
+       return Rows{{size, size, L"Pictures\\p.png", at}};
+     }},
+    {"StoredWithoutDescriptorFlagNotSearched",
+     [](ZipBuilder& z) {
+       z.Header("mimetype", {0, 0, 0, 0, {}}, kHello);
+       z.Descriptor(14, 14);
+       return Rows{};
+     }},
+    {"StoredStreamedSearchEndsAtNextHeader",
+     [](ZipBuilder& z) {
+       z.Header("mimetype", {0, 8, 0, 0, {}}, kHello);
+       const auto at = z.Stored("x", kHello);
+       z.Descriptor(14 + 30 + 1 + 14, 14 + 30 + 1 + 14);
+       return Rows{{14, 14, L"x", at}};
+     }},
+    {"DuplicateNamesKeptInOrder",
+     [](ZipBuilder& z) {
+       const auto first = z.Stored("Pictures/a.png", kHello);
+       const auto second = z.Stored("Pictures/a.png", BytesOf("other"));
+       return Rows{{14, 14, L"Pictures\\a.png", first}, {5, 5, L"Pictures\\a.png", second}};
+     }},
+    {"NameCutAtZeroByte",
+     [](ZipBuilder& z) {
+       const auto at = z.Stored(std::string_view("ab\0cd", 5), kHello);
+       return Rows{{14, 14, L"ab", at}};
+     }},
+    {"NameStartingWithZeroByteNotKept",
+     [](ZipBuilder& z) {
+       z.Stored(std::string_view("\0cd", 3), kHello);
+       return Rows{};
+     }},
+    {"Utf8BytesBecomeLatin1Characters",
+     [](ZipBuilder& z) {
+       const auto at = z.Stored("Gr\xC3\xB6\xC3\x9F" "e", kHello);
+       return Rows{{14, 14, L"Gr\u00C3\u00B6\u00C3\u009Fe", at}};
+     }},
+    // Nothing is validated beyond the signature: a false one in damaged bytes yields whatever follows.
+    {"FalseSignatureInGarbage",
+     [](ZipBuilder& z) {
+       z.Raw("junk");
+       const auto at = z.Header("zz", {0x4B50, 0, 7, 9, {}});
+       z.Raw("tail-of-garbage");
+       return Rows{{7, 9, L"zz", at}};
+     }},
+    // The walk resumes with the window that ends at the byte after the data, so a header whose first
+    // three bytes are the data's last three is still found.
+    {"ResumeWindowOverlapsDataEnd",
+     [](ZipBuilder& z) {
+       const auto first = z.Stored("a", BytesOf("xxPK\x03"));
+       ZipBuilder second;
+       second.Stored("b", kHello);
+       z.Raw(Bytes{0x04});  // completes the signature whose "PK\3" ended the data
+       z.Raw(Bytes(second.bytes().begin() + 4, second.bytes().end()));
+       return Rows{{5, 5, L"a", first}, {14, 14, L"b", first + 5 - 3 + 30 + 1}};
+     }},
+    // Around the reader's buffers: a header across the end of the first 4 MiB read, and a jump over a
+    // large stored entry to the header after it.
+    {"HeaderAcrossBufferEnd",
+     [](ZipBuilder& z) {
+       z.Raw(Bytes((4u << 20) - 10, 0xAA));
+       const auto at = z.Stored("across", kHello);
+       return Rows{{14, 14, L"across", at}};
+     }},
+    {"JumpOverLargeStoredEntry",
+     [](ZipBuilder& z) {
+       const Bytes picture = NoiseBytes(300000, 4);
+       const auto first = z.Stored("Pictures/big.png", picture);
+       const auto second = z.Stored("after", kHello);
+       return Rows{{300000, 300000, L"Pictures\\big.png", first}, {14, 14, L"after", second}};
+     }},
+    {"SizesPastEndOfFileStillKept",
+     [](ZipBuilder& z) {
+       const auto at = z.Header("big.png", {0, 0, 5000, 5000, {}}, kHello);
+       return Rows{{5000, 5000, L"big.png", at}};
+     }},
+    {"HeaderCutByEndOfFile",
+     [](ZipBuilder& z) {
+       const auto at = z.Stored("a", kHello);
+       ZipBuilder cut;
+       cut.Stored("never-complete", kHello);
+       z.Raw(Bytes(cut.bytes().begin(), cut.bytes().begin() + 35));
+       return Rows{{14, 14, L"a", at}};
+     }},
+    {"NameOf1023CharactersKept",
+     [](ZipBuilder& z) {
+       const std::string name(1023, 'n');
+       const auto at = z.Stored(name, kHello);
+       return Rows{{14, 14, std::wstring(1023, L'n'), at}};
+     }},
+    {"NameOf1024CharactersSkipped",
+     [](ZipBuilder& z) {
+       z.Stored(std::string(1024, 'n'), kHello);
+       const auto at = z.Stored("after", kHello);
+       return Rows{{14, 14, L"after", at}};
+     }},
+};
+
+class ScanTableTest : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTableTest, FindsTheEntriesAndLogsOpenExtractedClosed) {
+  ScratchDir scratch;
+  ZipBuilder zip;
+  const Rows expected = GetParam().build(zip);
+  const std::string path = scratch / "damaged.odg";
+  WriteFileBytes(path, zip.bytes());
+
+  RecordingSurface surface;
+  StartRunning(surface);
+  JobParams params = surface.params();
+  const std::wstring wpath = FromUtf8(path);
+  ASSERT_TRUE(ScanLocalHeaders(wpath, params));
+  EXPECT_EQ(surface.scanRows, expected);
+  const std::vector<LogLine> lines = {{wpath + L" file is open....\r\n", kBlack},
+                                      {wpath + L" file is extracted....\r\n", kBlack},
+                                      {wpath + L" file is closed....\r\n", kBlack}};
+  EXPECT_EQ(surface.log, lines);
+  EXPECT_TRUE(surface.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanTableTest, testing::ValuesIn(kScanCases),
+                         [](const auto& info) { return info.param.title; });
+
+TEST(ScanLocalHeadersTest, FileThatCannotBeOpenedShowsTheSystemTextAndLogsNothing) {
+  ScratchDir scratch;
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{scratch / "missing.odg", ENOENT}, {scratch.path(), EISDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordingSurface surface;
+    StartRunning(surface);
+    JobParams params = surface.params();
+    EXPECT_FALSE(ScanLocalHeaders(FromUtf8(c.path), params));
+    ASSERT_EQ(surface.messages.size(), 1u);
+    EXPECT_EQ(surface.messages[0].text, SystemErrorText(c.error));
+    EXPECT_EQ(surface.messages[0].style, kMbInformation);
+    EXPECT_FALSE(surface.messages[0].ownedByWorkbench);
+    EXPECT_TRUE(surface.log.empty());
+    EXPECT_TRUE(surface.scanRows.empty());
+  }
+}
+
+// A stop keeps the rows found so far, still writes the closing lines and still reports the file opened.
+TEST(ScanLocalHeadersTest, StopDuringTheWalkKeepsRowsFoundSoFar) {
+  ScratchDir scratch;
+  ZipBuilder zip;
+  const auto first = zip.Stored("first", kHello);
+  zip.Raw(NoiseBytes(3 << 20));  // long enough to cross buffer refills
+  zip.Stored("second", kHello);
+  const std::string path = scratch / "long.odg";
+  WriteFileBytes(path, zip.bytes());
+
+  RecordingSurface surface;
+  StartRunning(surface);
+  surface.onCall = [&](const std::string& call) {
+    if (call == "AppendScanRow") surface.frame.SetProcessing(false);
+  };
+  JobParams params = surface.params();
+  EXPECT_TRUE(ScanLocalHeaders(FromUtf8(path), params));
+  EXPECT_EQ(surface.scanRows, (Rows{{14, 14, L"first", first}}));
+  ASSERT_EQ(surface.log.size(), 3u);
+  EXPECT_EQ(surface.log[2].text, FromUtf8(path) + L" file is closed....\r\n");
+}
+
+// Positions are 64-bit: an entry whose data starts beyond 4 GiB is found with its true offset. The file
+// is sparse, and the walk jumps over the first entry's claimed data.
+TEST(ScanLocalHeadersTest, OffsetsBeyondFourGiB) {
+  ScratchDir scratch;
+  ZipBuilder head;
+  const std::uint32_t huge = 0xFFFFFF00u;
+  head.Header("huge.bin", {0, 0, huge, huge, {}});
+  ZipBuilder tail;
+  const auto tailData = tail.Stored("late.txt", kHello);
+  const std::string path = scratch / "sparse.odg";
+  WriteFileBytes(path, head.bytes());
+  const std::uint64_t tailAt = head.size() + huge;
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const bool written = ::pwrite(fd, tail.bytes().data(), tail.size(), static_cast<off_t>(tailAt)) ==
+                       static_cast<ssize_t>(tail.size());
+  ::close(fd);
+  if (!written) GTEST_SKIP() << "the temporary file system cannot hold a sparse file beyond 4 GiB";
+
+  RecordingSurface surface;
+  StartRunning(surface);
+  JobParams params = surface.params();
+  ASSERT_TRUE(ScanLocalHeaders(FromUtf8(path), params));
+  ASSERT_EQ(surface.scanRows.size(), 2u);
+  EXPECT_EQ(surface.scanRows[1], (SalvageEntry{14, 14, L"late.txt", tailAt + tailData}));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Damaged copies of drawings written by LibreOffice (and one streamed by Python's zipfile): every entry
+// whose bytes survived the damage comes out byte-identical, and no entry that lost bytes comes out.
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "archive/builtin_resources.h"
+#include "salvage/repair_job.h"
+#include "salvage/salvage_test_support.h"
+
+namespace {
+
+std::uint32_t Le(const Bytes& b, std::size_t at, int width) {
+  std::uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | b.at(at + static_cast<std::size_t>(i));
+  return v;
+}
+
+Bytes RawInflate(const Bytes& packed, std::size_t size) {
+  Bytes out(size);
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return {};
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : Bytes{};
+}
+
+// One entry of the intact archive, found through its central directory.
+struct IntactEntry {
+  std::string name;
+  Bytes content;
+  std::uint64_t end;  // one past the last byte the scanner needs: the data, or the descriptor after it
+};
+
+std::vector<IntactEntry> ReadIntact(const Bytes& zip, std::uint64_t& centralStart) {
+  std::size_t eocd = zip.size() - 22;
+  while (Le(zip, eocd, 4) != 0x06054b50) --eocd;
+  centralStart = Le(zip, eocd + 16, 4);
+  std::vector<IntactEntry> entries;
+  for (std::size_t at = centralStart; Le(zip, at, 4) == 0x02014b50;) {
+    const auto method = Le(zip, at + 10, 2), packed = Le(zip, at + 20, 4), size = Le(zip, at + 24, 4);
+    const auto n = Le(zip, at + 28, 2), m = Le(zip, at + 30, 2), k = Le(zip, at + 32, 2);
+    const auto local = Le(zip, at + 42, 4);
+    const std::string name(zip.begin() + static_cast<long>(at + 46), zip.begin() + static_cast<long>(at + 46 + n));
+    const std::uint64_t dataStart = local + 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
+    const Bytes data(zip.begin() + static_cast<long>(dataStart), zip.begin() + static_cast<long>(dataStart + packed));
+    const bool sizesInDescriptor = Le(zip, local + 18, 4) == 0;
+    entries.push_back({name, method == 0 ? data : RawInflate(data, size), dataStart + packed + (sizesInDescriptor ? 16 : 0)});
+    at += 46 + n + m + k;
+  }
+  return entries;
+}
+
+struct Damage {
+  std::string title;
+  // The damaged bytes, and the offset of the intact file's first byte in them.
+  std::function<Bytes(const Bytes& intact, std::uint64_t centralStart, std::uint64_t& shift)> make;
+};
+
+const Damage kDamages[] = {
+    {"CentralDirectoryCutOff",
+     [](const Bytes& in, std::uint64_t central, std::uint64_t&) { return Bytes(in.begin(), in.begin() + static_cast<long>(central)); }},
+    {"CutAt70Percent",
+     [](const Bytes& in, std::uint64_t, std::uint64_t&) { return Bytes(in.begin(), in.begin() + static_cast<long>(in.size() * 7 / 10)); }},
+    {"GarbagePrepended",
+     [](const Bytes& in, std::uint64_t, std::uint64_t& shift) {
+       Bytes out = NoiseBytes(1001, 9);
+       for (auto& b : out)
+         if (b == 'P') b = 'Q';
+       shift = out.size();
+       out.insert(out.end(), in.begin(), in.end());
+       return out;
+     }},
+};
+
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.title; }
+
+const char* const kDrawings[] = {"shapes_text.odg", "mixed_pictures.odg", "emf_picture.odg", "chart_streamed.odg"};
+
+class RealDrawingTest : public testing::TestWithParam<std::tuple<const char*, Damage>> {};
+
+TEST_P(RealDrawingTest, SurvivingEntriesComeOutByteIdentical) {
+  const auto& [drawing, damage] = GetParam();
+  const Bytes intact = ReadFileBytes(DataPath(drawing));
+  std::uint64_t centralStart = 0, shift = 0;
+  const std::vector<IntactEntry> entries = ReadIntact(intact, centralStart);
+  const Bytes damaged = damage.make(intact, centralStart, shift);
+
+  ScratchDir scratch;
+  const std::string path = scratch / drawing;
+  WriteFileBytes(path, damaged);
+  RecordingSurface surface;
+  surface.AddFiles({FromUtf8(path)});
+  StartRunning(surface, FromUtf8(scratch / "work"));
+  JobParams params = surface.params();
+  ASSERT_EQ(RunRepair(params), std::vector<RepairOutcome>{RepairOutcome::Repaired});
+
+  const std::string folder = scratch / "work/" + drawing + "0/";
+  const BuiltinResource* defaultContent = FindBuiltinResource(kDefaultContentResourceId);
+  int survived = 0;
+  for (const IntactEntry& entry : entries) {
+    if (entry.name.back() == '/') continue;
+    const std::string target = folder + ToUtf8(FromLatin1(entry.name));
+    SCOPED_TRACE(entry.name);
+    if (entry.end + shift <= damaged.size()) {
+      ++survived;
+      EXPECT_EQ(ReadFileBytes(target), entry.content);
+    } else if (entry.name == "content.xml") {
+      EXPECT_EQ(ReadFileBytes(target), Bytes(defaultContent->data, defaultContent->data + defaultContent->size));
+    } else {
+      EXPECT_FALSE(FileExists(target)) << "written though its bytes were lost";
+    }
+  }
+  EXPECT_GT(survived, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, RealDrawingTest, testing::Combine(testing::ValuesIn(kDrawings), testing::ValuesIn(kDamages)),
+                         [](const auto& info) {
+                           std::string name = std::get<0>(info.param);
+                           name = name.substr(0, name.find('.'));
+                           return name + "_" + std::get<1>(info.param).title;
+                         });
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "salvage/repair_job.h"
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "odrevo_config.h"
+#include "salvage/salvage_test_support.h"
+#include "salvage/zip_builder.h"
+
+namespace {
+
+const std::wstring kMail = FromUtf8(ODREVO_SUPPORT_MAIL);
+const Bytes kHello = BytesOf("hello, salvage");
+
+using Lines = std::vector<LogLine>;
+
+Lines Opened(const std::wstring& p) {
+  return {{p + L" file is open....\r\n", kBlack},
+          {p + L" file is extracted....\r\n", kBlack},
+          {p + L" file is closed....\r\n", kBlack}};
+}
+Lines Repaired(const std::wstring& p) {
+  Lines lines = Opened(p);
+  lines.push_back({p + L" preview of file is available....\r\n", kBlack});
+  lines.push_back({p + L"  Repaired....\r\n", kGreen});
+  lines.push_back({kSeparatorLine, kBlack});
+  return lines;
+}
+Lines NothingFound(const std::wstring& p) {
+  Lines lines = Opened(p);
+  lines.push_back({p + L" extraction of file failed. Please contact at " + kMail + L" for further assitance.\r\n", kBlack});
+  return lines;
+}
+Lines NotOpened(const std::wstring& p) {
+  return {{p + L" extraction of file failed.Please contact at " + kMail + L" for further assitance.\r\n", kBlack}};
+}
+Lines Stopped(const std::wstring& p) {
+  return {{p + L" file is not extracting as process has been stop by the user.... \r\n", kBlack},
+          {p + L" not Repaired....\r\n", kRed},
+          {kSeparatorLine, kBlack}};
+}
+Lines End() { return {{L"Repairing process completed....\r\n", kBlack}, {kClosingLine, kBlack}}; }
+
+// The damaged files a case can list, by name.
+struct Drawings {
+  explicit Drawings(const ScratchDir& scratch) {
+    ZipBuilder two;
+    two.Stored("a.txt", kHello);
+    two.Stored("b.txt", kHello);
+    good = {FromUtf8(scratch / "g1.odg"), FromUtf8(scratch / "g2.odg"), FromUtf8(scratch / "g3.odg"),
+            FromUtf8(scratch / "g4.odg")};
+    for (const auto& path : good) WriteFileBytes(ToUtf8(path), two.bytes());
+    nothing = FromUtf8(scratch / "nothing.odg");
+    WriteFileBytes(ToUtf8(nothing), NoiseBytes(5000, 3));
+    missing = FromUtf8(scratch / "missing.odg");
+  }
+  std::vector<std::wstring> good;
+  std::wstring nothing, missing;
+};
+
+struct JobCase {
+  std::string title;
+  std::function<std::vector<std::wstring>(const Drawings&)> files;
+  std::vector<int> marksBefore;
+  // Clears the processing flag at a chosen call; may be empty.
+  std::function<void(RecordingSurface&, const std::string& call)> stopAt;
+  std::function<Lines(const Drawings&)> log;
+  std::vector<int> marksAfter;
+  std::vector<int> totalPositions;  // after the range call (0, n)
+  std::vector<RepairOutcome> outcomes;
+};
+
+void PrintTo(const JobCase& c, std::ostream* out) { *out << c.title; }
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+bool LastLogIs(const RecordingSurface& s, const std::string& call, const std::wstring& text) {
+  return call == "AppendLogLine" && s.log.back().text == text;
+}
+
+using O = RepairOutcome;
+
+const JobCase kJobCases[] = {
+    {"Success", [](const Drawings& d) { return std::vector{d.good[0]}; }, {0}, {},
+     [](const Drawings& d) { return Join({Repaired(d.good[0]), End()}); }, {1}, {0, 1, 1}, {O::Repaired}},
+    {"MissingFileKeepsItsMark", [](const Drawings& d) { return std::vector{d.missing, d.good[0]}; }, {1, 0}, {},
+     [](const Drawings& d) { return Join({NotOpened(d.missing), Repaired(d.good[0]), End()}); }, {1, 1}, {0, 1, 2, 2},
+     {O::NotOpened, O::Repaired}},
+    {"NothingSalvageableIsStillMarked", [](const Drawings& d) { return std::vector{d.nothing}; }, {0}, {},
+     [](const Drawings& d) { return Join({NothingFound(d.nothing), End()}); }, {1}, {0, 1, 1}, {O::NothingFound}},
+    {"StopInTheSecondOfFourBeforeAnyEntry", [](const Drawings& d) { return d.good; }, {1, 1, 1, 1},
+     [](RecordingSurface& s, const std::string& call) {
+       if (LastLogIs(s, call, s.files[1].path + L" file is open....\r\n")) s.frame.SetProcessing(false);
+     },
+     [](const Drawings& d) {
+       return Join({Repaired(d.good[0]), NothingFound(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]), End()});
+     },
+     {1, 1, 0, 0}, {0, 1, 2, 4}, {O::Repaired, O::NothingFound, O::Stopped, O::Stopped}},
+    {"StopInTheSecondOfFourAfterItsFirstEntry", [](const Drawings& d) { return d.good; }, {0, 0, 0, 0},
+     [](RecordingSurface& s, const std::string& call) {
+       if (call == "AppendScanRow" && s.files[1].path == s.log.back().text.substr(0, s.files[1].path.size()))
+         s.frame.SetProcessing(false);
+     },
+     [](const Drawings& d) {
+       return Join({Repaired(d.good[0]), Repaired(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]), End()});
+     },
+     {1, 1, 0, 0}, {0, 1, 2, 4}, {O::Repaired, O::Repaired, O::Stopped, O::Stopped}},
+    {"StopBetweenFiles", [](const Drawings& d) { return std::vector{d.good[0], d.good[1], d.good[2]}; }, {0, 1, 1},
+     [](RecordingSurface& s, const std::string& call) {
+       if (call == "SetProgressPosition" && s.progress.back() == ProgressCall{ProgressBar::Total, false, 1, 0})
+         s.frame.SetProcessing(false);
+     },
+     [](const Drawings& d) { return Join({Repaired(d.good[0]), Stopped(d.good[1]), Stopped(d.good[2]), End()}); },
+     {1, 0, 0}, {0, 1, 3}, {O::Repaired, O::Stopped, O::Stopped}},
+};
+
+class RepairJobTest : public testing::TestWithParam<JobCase> {};
+
+TEST_P(RepairJobTest, LogMarksAndProgress) {
+  const JobCase& c = GetParam();
+  ScratchDir scratch;
+  const Drawings drawings(scratch);
+  RecordingSurface surface;
+  surface.AddFiles(c.files(drawings));
+  for (std::size_t i = 0; i < c.marksBefore.size(); ++i) surface.files[i].mark = c.marksBefore[i];
+  StartRunning(surface, FromUtf8(scratch / "work"));
+  if (c.stopAt) surface.onCall = [&](const std::string& call) { c.stopAt(surface, call); };
+
+  JobParams params = surface.params();
+  const std::vector<RepairOutcome> outcomes = RunRepair(params);
+
+  EXPECT_EQ(outcomes, c.outcomes);
+  EXPECT_EQ(surface.log, c.log(drawings));
+  EXPECT_EQ(surface.Marks(), c.marksAfter);
+  std::vector<int> totals;
+  for (const auto& p : surface.progress)
+    if (p.bar == ProgressBar::Total && !p.isRange) totals.push_back(p.a);
+  EXPECT_EQ(totals, c.totalPositions);
+  EXPECT_FALSE(surface.frame.IsProcessing());
+  const std::vector<std::string> tail(surface.calls.end() - 7, surface.calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"SetSelectAllowed(1)", "ShowStopButton(0)", "EnableSaveCommands(1)",
+                                            "EnableFileCommands(1)", "ShowInstruction", "ShowProgressRows(0)",
+                                            "Relayout"}))
+      << "the end sequence";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepairJobTest, testing::ValuesIn(kJobCases),
+                         [](const auto& info) { return info.param.title; });
+
+TEST(RepairJobFolders, RowsNamedAlikeGetTheirOwnPerFileFolders) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "a");
+  std::filesystem::create_directories(scratch / "b");
+  ZipBuilder first, second;
+  first.Stored("one.txt", kHello);
+  second.Stored("two.txt", kHello);
+  WriteFileBytes(scratch / "a/drawing.odg", first.bytes());
+  WriteFileBytes(scratch / "b/drawing.odg", second.bytes());
+
+  RecordingSurface surface;
+  surface.AddFiles({FromUtf8(scratch / "a/drawing.odg"), FromUtf8(scratch / "b/drawing.odg")});
+  StartRunning(surface, FromUtf8(scratch / "work"));
+  JobParams params = surface.params();
+  EXPECT_EQ(RepairJob(&params), 1);
+  EXPECT_EQ(ReadFileBytes(scratch / "work/drawing.odg0/one.txt"), kHello);
+  EXPECT_EQ(ReadFileBytes(scratch / "work/drawing.odg1/two.txt"), kHello);
+  EXPECT_FALSE(FileExists(scratch / "work/drawing.odg0/two.txt"));
+}
+
+// A second Repair starts from nothing: the previous working folder and the log are gone before the
+// worker starts, and the window is in its busy state with the flag set.
+TEST(RepairCommand, ClearsTheWorkingFolderAndSwitchesToBusy) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "work/old.odg0/Pictures");
+  WriteFileText(scratch / "work/old.odg0/Pictures/a.png", "old");
+  RecordingSurface surface;
+  surface.workingFolder = FromUtf8(scratch / "work");
+  surface.logText = L"previous log";
+  JobParams params = surface.params();
+  PrepareRepair(params);
+  EXPECT_FALSE(FileExists(scratch / "work"));
+  EXPECT_TRUE(surface.frame.IsProcessing());
+  EXPECT_TRUE(surface.logText.empty());
+  EXPECT_EQ(surface.calls,
+            (std::vector<std::string>{"ClearWorkingFolder", "ShowPreview(,6)", "SetListReplace", "ShowPreview(,5)",
+                                      "ShowInstruction", "EnableFileCommands(0)", "EnableStopButton(1)",
+                                      "ShowStopButton(1)", "SetSelectAllowed(0)", "ShowPreview(,2)", "SetLogText",
+                                      "SetProgressPosition", "SetProgressPosition"}));
+}
+
+// A failure of the system while one row is handled is logged, and the job goes on with the next row.
+class FailingSurface : public RecordingSurface {
+ public:
+  std::wstring failFor;
+  SalvageEntry ScanRowEntry(int row) override {
+    if (files.size() > 0 && current == failFor) throw std::runtime_error("the disk went away");
+    return RecordingSurface::ScanRowEntry(row);
+  }
+  std::wstring FileRowText(int row) override { return current = RecordingSurface::FileRowText(row); }
+  std::wstring current;
+};
+
+TEST(RepairJobFailures, AnExceptionEndsOnlyItsRow) {
+  ScratchDir scratch;
+  const Drawings drawings(scratch);
+  FailingSurface surface;
+  surface.AddFiles({drawings.good[0], drawings.good[1]});
+  surface.failFor = drawings.good[0];
+  StartRunning(surface, FromUtf8(scratch / "work"));
+  JobParams params = surface.params();
+  EXPECT_EQ(RunRepair(params), (std::vector<RepairOutcome>{O::Failed, O::Repaired}));
+  const Lines expected = Join({Opened(drawings.good[0]),
+                               {{drawings.good[0] + L" could not be repaired: the disk went away\r\n", kBlack}},
+                               Repaired(drawings.good[1]), End()});
+  EXPECT_EQ(surface.log, expected);
+  EXPECT_EQ(surface.Marks(), (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// A per-file folder that cannot be made (here a file holds its name) would lose every entry unseen, so
+// the row is reported as not repaired instead of as repaired; its mark stays and the job goes on.
+TEST(RepairJobFailures, PerFileFolderThatCannotBeMadeIsReported) {
+  ScratchDir scratch;
+  const Drawings drawings(scratch);
+  std::filesystem::create_directories(scratch / "work");
+  WriteFileText(scratch / "work/g1.odg0", "in the way");
+  RecordingSurface surface;
+  surface.AddFiles({drawings.good[0], drawings.good[1]});
+  StartRunning(surface, FromUtf8(scratch / "work"));
+  JobParams params = surface.params();
+  EXPECT_EQ(RunRepair(params), (std::vector<RepairOutcome>{O::Failed, O::Repaired}));
+  const std::wstring folder = FromUtf8(scratch / "work/g1.odg0");
+  const Lines expected =
+      Join({Opened(drawings.good[0]),
+            {{drawings.good[0] + L" could not be repaired: " + folder + L": " + SystemErrorText(ENOTDIR) + L"\r\n", kBlack}},
+            Repaired(drawings.good[1]), End()});
+  EXPECT_EQ(surface.log, expected);
+  EXPECT_EQ(surface.Marks(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(ReadFileBytes(scratch / "work/g1.odg0"), BytesOf("in the way"));
+}
+
+}  // namespace

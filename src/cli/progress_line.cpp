@@ -53,7 +53,7 @@ double ProgressLine::Fraction() const {
 }
 
 void ProgressLine::Draw(bool force) {
-  if (!enabled_ || !shown_) return;
+  if (!enabled_ || !shown_ || totalUpper_ <= 0) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && drawn_ && now - lastDraw_ < kRedrawInterval) return;
   lastDraw_ = now;

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <optional>
 
+
 #include "archive/wide_text.h"
 #include "salvage/file_io.h"
 #include "salvage/html_text.h"
+#include "salvage/pk_search.h"
 #include "salvage/scan_reader.h"
 
 namespace {
@@ -36,7 +38,7 @@ struct Window {
 };
 
 // Tests the four-byte windows starting at `from`, `from`+1, ... in order and returns the first local
-// header signature (or data-descriptor signature when `descriptors`). memchr skips to the windows that
+// header signature (or data-descriptor signature when `descriptors`). FindPk skips to the windows that
 // can match; the processing flag is consulted before each of those and once per buffer, so a stop
 // lands at once. None at the end of the file, on a read error, or on a stop.
 Window NextSignature(ScanReader& reader, std::uint64_t from, bool descriptors, const MainFrameSurface& frame) {
@@ -47,11 +49,8 @@ Window NextSignature(ScanReader& reader, std::uint64_t from, bool descriptors, c
     const std::uint8_t* chunk = reader.Span(start, 4, available);
     if (!chunk || available < 4) return {};
     const std::uint8_t* const end = chunk + (available - 3);  // the windows wholly inside the chunk
-    for (const std::uint8_t* p = chunk; p < end; ++p) {
-      p = static_cast<const std::uint8_t*>(std::memchr(p, 'P', static_cast<std::size_t>(end - p)));
-      if (!p) break;
+    for (const std::uint8_t* p = chunk; (p = FindPk(p, end)) < end; ++p) {
       if (!frame.IsProcessing()) return {};
-      if (p[1] != 'K') continue;
       const std::uint64_t at = start + static_cast<std::uint64_t>(p - chunk);
       if (p[2] == kHeaderTag[0] && p[3] == kHeaderTag[1]) return {WindowKind::LocalHeader, at};
       if (descriptors && p[2] == kDescriptorTag[0] && p[3] == kDescriptorTag[1]) return {WindowKind::Descriptor, at};

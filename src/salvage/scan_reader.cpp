@@ -7,11 +7,15 @@
 ScanReader::ScanReader(int fd, std::uint64_t length, std::size_t bufferSize)
     : fd_(fd), length_(length), buffer_(bufferSize) {}
 
-bool ScanReader::Fill(std::uint64_t pos) {
+bool ScanReader::Fill(std::uint64_t pos, std::size_t minCount) {
+  // A walk that goes on past the buffer reads a whole buffer; one that jumps (over an entry's data) reads
+  // a small piece first, as it often needs only the next header before it jumps again.
+  const bool walkingOn = pos >= base_ && pos <= base_ + filled_;
   base_ = pos;
   filled_ = 0;
   if (pos >= length_) return true;
-  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), length_ - pos));
+  const std::size_t size = walkingOn ? buffer_.size() : std::min(buffer_.size(), std::max(kJumpReadSize, minCount));
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - pos));
   const long long got = ReadAt(fd_, buffer_.data(), want, pos);
   if (got < 0) {
     failed_ = true;
@@ -25,7 +29,7 @@ const std::uint8_t* ScanReader::Span(std::uint64_t pos, std::size_t minCount, st
   available = 0;
   if (failed_ || pos >= length_) return nullptr;
   const bool buffered = pos >= base_ && pos - base_ + minCount <= filled_;
-  if (!buffered && !Fill(pos)) return nullptr;
+  if (!buffered && !Fill(pos, minCount)) return nullptr;
   available = filled_ - static_cast<std::size_t>(pos - base_);
   return buffer_.data() + (pos - base_);
 }

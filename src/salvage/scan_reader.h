@@ -9,6 +9,7 @@
 class ScanReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 4u << 20;
+  static constexpr std::size_t kJumpReadSize = 64u << 10;
 
   ScanReader(int fd, std::uint64_t length, std::size_t bufferSize = kDefaultBufferSize);
 
@@ -25,7 +26,7 @@ class ScanReader {
   const std::uint8_t* Span(std::uint64_t pos, std::size_t minCount, std::size_t& available);
 
  private:
-  bool Fill(std::uint64_t pos);
+  bool Fill(std::uint64_t pos, std::size_t minCount);
 
   int fd_;
   std::uint64_t length_;

@@ -130,6 +130,21 @@ const ScanCase kScanCases[] = {
        z.Raw(Bytes(second.bytes().begin() + 4, second.bytes().end()));
        return Rows{{5, 5, L"a", first}, {14, 14, L"b", first + 5 - 3 + 30 + 1}};
      }},
+    // Around the reader's buffers: a header across the end of the first 4 MiB read, and a jump over a
+    // large stored entry to the header after it.
+    {"HeaderAcrossBufferEnd",
+     [](ZipBuilder& z) {
+       z.Raw(Bytes((4u << 20) - 10, 0xAA));
+       const auto at = z.Stored("across", kHello);
+       return Rows{{14, 14, L"across", at}};
+     }},
+    {"JumpOverLargeStoredEntry",
+     [](ZipBuilder& z) {
+       const Bytes picture = NoiseBytes(300000, 4);
+       const auto first = z.Stored("Pictures/big.png", picture);
+       const auto second = z.Stored("after", kHello);
+       return Rows{{300000, 300000, L"Pictures\\big.png", first}, {14, 14, L"after", second}};
+     }},
     {"SizesPastEndOfFileStillKept",
      [](ZipBuilder& z) {
        const auto at = z.Header("big.png", {0, 0, 5000, 5000, {}}, kHello);

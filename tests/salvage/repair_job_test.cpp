@@ -222,3 +222,29 @@ TEST(RepairJobFailures, AnExceptionEndsOnlyItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A per-file folder that cannot be made (here a file holds its name) would lose every entry unseen, so
+// the row is reported as not repaired instead of as repaired; its mark stays and the job goes on.
+TEST(RepairJobFailures, PerFileFolderThatCannotBeMadeIsReported) {
+  ScratchDir scratch;
+  const Drawings drawings(scratch);
+  std::filesystem::create_directories(scratch / "work");
+  WriteFileText(scratch / "work/g1.odg0", "in the way");
+  RecordingSurface surface;
+  surface.AddFiles({drawings.good[0], drawings.good[1]});
+  StartRunning(surface, FromUtf8(scratch / "work"));
+  JobParams params = surface.params();
+  EXPECT_EQ(RunRepair(params), (std::vector<RepairOutcome>{O::Failed, O::Repaired}));
+  const std::wstring folder = FromUtf8(scratch / "work/g1.odg0");
+  const Lines expected =
+      Join({Opened(drawings.good[0]),
+            {{drawings.good[0] + L" could not be repaired: " + folder + L": " + SystemErrorText(ENOTDIR) + L"\r\n", kBlack}},
+            Repaired(drawings.good[1]), End()});
+  EXPECT_EQ(surface.log, expected);
+  EXPECT_EQ(surface.Marks(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(ReadFileBytes(scratch / "work/g1.odg0"), BytesOf("in the way"));
+}
+
+}  // namespace

@@ -120,6 +120,26 @@ TEST_P(CliSaveTest, LibreOfficeOpensEverySavedDrawing) {
   }
 }
 
+// A drawing that cannot be saved is never reported as saved: the reason, the red line, exit status 1.
+TEST(CliSave, FailedSaveExitsOneAndMediaGoesBesideTheArchives) {
+  if (kCli.empty()) GTEST_SKIP() << "odrevo-cli is not built";
+  ScratchDir scratch;
+  const std::string out = scratch / "out";
+  std::filesystem::create_directories(out + "/ODREP_shapes_text.odg");  // stands where the archive must go
+  std::filesystem::copy_file(DataPath("shapes_text.odg"), scratch / "shapes_text.odg");
+  std::filesystem::copy_file(DataPath("mixed_pictures.odg"), scratch / "mixed_pictures.odg");
+  std::string log;
+  const int status = RunProgram({kCli, "-m", "-d", out, scratch / "shapes_text.odg", scratch / "mixed_pictures.odg"}, &log);
+  EXPECT_EQ(status, 1) << log;
+  const std::string failed = scratch / "shapes_text.odg";
+  EXPECT_NE(log.find(failed + " could not be saved: cannot create " + out + "/ODREP_shapes_text.odg: "), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(failed + " not saved....\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(failed + " saving of file done"), std::string::npos) << log;
+  EXPECT_TRUE(ReadZip(out + "/ODREP_mixed_pictures.odg").valid);
+  EXPECT_EQ(ReadTree(out + "/mixed_pictures.odg_MediaContent").size(), 7u);  // six pictures and the thumbnail
+}
+
 INSTANTIATE_TEST_SUITE_P(Drawings, CliSaveTest,
                          ::testing::Values("shapes_text", "mixed_pictures", "emf_picture", "chart_streamed"));
 

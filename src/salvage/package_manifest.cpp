@@ -146,8 +146,8 @@ pugi::xml_node OldRootEntry(const pugi::xml_node& root) {
   return {};
 }
 
-// The ODF version for a manifest made from nothing: the old manifest's, else the one content.xml
-// declares (a manifest of another version than its document is suspect to LibreOffice).
+// The version the rewritten manifest declares: the old manifest's, else the one content.xml declares,
+// because a manifest states the version of the document it describes (none for a document without one).
 std::string ManifestVersion(const std::wstring& folder, const pugi::xml_node& oldRoot) {
   if (const pugi::xml_attribute version = ManifestAttribute(oldRoot, "version")) return version.value();
   pugi::xml_document content;

@@ -45,6 +45,13 @@ bool IsRegularFile(const std::wstring& path) {
   return lstat(ToFsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The archive itself when it is created inside the folder being packed (a destination chosen below
+// the working folder): reading it while it grows would pack it into itself until the size limit.
+bool IsSameFile(const std::wstring& path, const struct stat& other) {
+  struct stat st;
+  return stat(ToFsPath(path).c_str(), &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
 }  // namespace
 
 ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstring& archivePath) {
@@ -63,6 +70,7 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
     Fail(outcome, L"cannot create " + archivePath + L": " + FailureText(code, error));
     return outcome;
   }
+  if (stat(ToFsPath(archivePath).c_str(), &archiveFile_) != 0) archiveFile_ = {};
   rootLength_ = static_cast<std::int32_t>(root.size());
   AddMimetypeFirst(root, writer, outcome);
   AddFolderFiles(root, writer, outcome);
@@ -85,7 +93,7 @@ void FolderZipper::AddMimetypeFirst(const std::wstring& folder, ArchiveWriter wr
 void FolderZipper::AddFolderFiles(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome) {
   const auto addFile = [&](const std::wstring& path) {
     const std::wstring name = path.substr(static_cast<std::size_t>(rootLength_) + 1);
-    if (name == kMimetype) return;  // already the first entry
+    if (name == kMimetype || IsSameFile(path, archiveFile_)) return;  // already first, or the archive itself
     errno = 0;
     const std::int32_t code = ArchiveWriterAdd(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE);
     const int error = errno;

@@ -3,6 +3,8 @@
 // entries are the folder's files under their paths relative to the folder. It walks the file system and
 // leaves the archive format to the archive writer.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -25,12 +27,13 @@ class FolderZipper {
   ZipOutcome ZipFolder(const std::wstring& folder, const std::wstring& archivePath);
 
   // Adds every file below `folder` to `writer`, naming each by its path without the first root-length-
-  // plus-one characters; the top-level `mimetype` is ZipFolder's to add first. Every file is tried; the
-  // first failure is kept in `outcome`.
+  // plus-one characters; the top-level `mimetype` is ZipFolder's to add first, and the archive being
+  // written is left out. Every file is tried; the first failure is kept in `outcome`.
   void AddFolderFiles(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome);
 
  private:
   void AddMimetypeFirst(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome);
 
   std::int32_t rootLength_ = 0;
+  struct stat archiveFile_ {};  // the archive being written, never packed into itself
 };

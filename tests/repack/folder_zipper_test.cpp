@@ -112,6 +112,17 @@ TEST_F(ZipperTest, EntryThatCannotBeAddedFailsTheZipButTheOthersAreStillPacked) 
   EXPECT_EQ(names, (std::set<std::string>{"content.xml", "styles.xml"}));
 }
 
+TEST_F(ZipperTest, ArchiveCreatedInsideTheFolderIsNotPackedIntoItself) {
+  MakeTree(Folder(), {{"content.xml", "<c/>"}, {"zzz/filler.bin", std::string(100000, 'f')}});
+  const std::string inside = Folder() + "/ODREP_drawing.odg";
+  ASSERT_TRUE(zipper_.ZipFolder(FromUtf8(Folder()), FromUtf8(inside)).ok);
+  const ZipListing zip = ReadZip(inside);
+  ASSERT_TRUE(zip.valid);
+  std::set<std::string> names;
+  for (const ZipItem& item : zip.items) names.insert(item.name);
+  EXPECT_EQ(names, (std::set<std::string>{"content.xml", "zzz/filler.bin"}));
+}
+
 TEST_F(ZipperTest, SalvagedNamesGoBackAsTheSameBytes) {
   // Extraction keeps each byte of a name as one character, so UTF-8 bytes of "Größe" live on disk as
   // the UTF-8 form of those characters; the archive must hold the original bytes again.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "archive/writer_internal.h"
+#include "archive/writer_plain_entry.h"
 
 namespace {
 
@@ -59,8 +60,9 @@ std::int32_t FinishWithDescriptor(ArchiveWriterState& writer, WriterRecord& reco
   return AW_OK;
 }
 
+// `plain`: stored whatever the name, without extra fields (ArchiveWriterAddPlainStored).
 std::int32_t AddEntry(ArchiveWriterState& writer, const wchar_t* name, const void* from, std::uint32_t length,
-                      std::int32_t kind) {
+                      std::int32_t kind, bool plain) {
   std::string entryName;
   if (const std::int32_t rc = ConvertEntryName(name, entryName); rc != AW_OK) return rc;
   if (writer.failure != AW_OK) return AW_ERR_EARLIER;
@@ -69,12 +71,13 @@ std::int32_t AddEntry(ArchiveWriterState& writer, const wchar_t* name, const voi
   if (entryName.empty() || writer.records.size() >= kMaxEntries) return AW_ERR_ARGS;
   const bool folder = kind == AW_FOLDER;
   NormaliseEntryName(entryName, folder);
-  const std::uint16_t method = folder || HasStoredSuffix(entryName) ? kMethodStored : kMethodDeflate;
+  const std::uint16_t method = plain || folder || HasStoredSuffix(entryName) ? kMethodStored : kMethodDeflate;
 
   WriterSource source;
   const SourceGuard release(source);
   if (const std::int32_t rc = AttachSource(source, from, length, kind); rc != AW_OK) return rc;
   WriterRecord record = FirstRecord(writer, source, std::move(entryName), method);
+  record.timestampFields = !plain;
   const std::uint32_t announcedCompressedSize = record.compressedSize;
 
   const std::uint64_t headerAt = writer.output.written;
@@ -97,15 +100,25 @@ std::int32_t AddEntry(ArchiveWriterState& writer, const wchar_t* name, const voi
   return AW_OK;
 }
 
-}  // namespace
-
-std::int32_t ArchiveWriterAdd(ArchiveWriter writer, const wchar_t* name, const void* source, std::uint32_t length,
-                              std::int32_t kind) {
+std::int32_t CheckedAddEntry(ArchiveWriter writer, const wchar_t* name, const void* source, std::uint32_t length,
+                             std::int32_t kind, bool plain) {
   if (const std::int32_t rc = CheckWriterHandle(writer); rc != AW_OK) return rc;
   try {
-    return AddEntry(*writer, name, source, length, kind);
+    return AddEntry(*writer, name, source, length, kind, plain);
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return AW_ERR_MEMORY;
   }
+}
+
+}  // namespace
+
+std::int32_t ArchiveWriterAdd(ArchiveWriter writer, const wchar_t* name, const void* source, std::uint32_t length,
+                              std::int32_t kind) {
+  return CheckedAddEntry(writer, name, source, length, kind, false);
+}
+
+std::int32_t ArchiveWriterAddPlainStored(ArchiveWriter writer, const wchar_t* name, const void* source,
+                                         std::uint32_t length, std::int32_t kind) {
+  return CheckedAddEntry(writer, name, source, length, kind, true);
 }

@@ -64,6 +64,7 @@ struct WriterRecord {
   std::uint32_t externalAttributes = 0;
   std::uint32_t localHeaderOffset = 0;
   std::string name;  // ISO-8859-1, '/' separated
+  bool timestampFields = true;  // false only for ArchiveWriterAddPlainStored: no extra field at all
 };
 
 struct WriterOutput {

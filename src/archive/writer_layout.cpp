@@ -41,7 +41,8 @@ std::size_t PutLocalHeader(const WriterRecord& record, std::uint8_t* buffer) {
   LittleEndian out(buffer);
   out.u32(0x04034B50);
   PutCommonFields(out, record, record.localFlags);
-  out.u16(kLocalExtraSize).bytes(record.name);
+  out.u16(record.timestampFields ? kLocalExtraSize : 0).bytes(record.name);
+  if (!record.timestampFields) return out.size();
   out.u16(kExtendedTimestampTag).u16(kLocalExtraSize - 4).u8(kAllThreeTimes)
       .u32(record.times.lastWrite).u32(record.times.lastAccess).u32(record.times.creation);
   return out.size();
@@ -51,8 +52,9 @@ std::size_t PutCentralHeader(const WriterRecord& record, std::uint8_t* buffer) {
   LittleEndian out(buffer);
   out.u32(0x02014B50).u16(kVersionMadeBy);
   PutCommonFields(out, record, record.centralFlags);
-  out.u16(kCentralExtraSize).u16(0).u16(0).u16(0)
+  out.u16(record.timestampFields ? kCentralExtraSize : 0).u16(0).u16(0).u16(0)
       .u32(record.externalAttributes).u32(record.localHeaderOffset).bytes(record.name);
+  if (!record.timestampFields) return out.size();
   // The flags still announce all three times although the central form carries only the first.
   out.u16(kExtendedTimestampTag).u16(kCentralExtraSize - 4).u8(kAllThreeTimes).u32(record.times.lastWrite);
   return out.size();

@@ -57,6 +57,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     error = "use either -d or --extract-to, not both";
     return false;
   }
+  if (options.media && options.destination.empty()) {
+    error = "option -m needs -d DIR";
+    return false;
+  }
   if (options.files.empty()) {
     error = "no file to repair";
     return false;
@@ -72,12 +76,15 @@ std::string UsageText() {
          "                    named after the file and its place on the command line\n"
          "                    (drawing.odg0, ...); DIR must exist, and nothing already in it\n"
          "                    is deleted or overwritten\n"
-         "  -d DIR            save each repaired drawing in DIR (not available yet)\n"
-         "  -m                with -d, also copy each drawing's pictures (not available yet)\n"
+         "  -d DIR            save each repaired drawing in DIR as ODREP_<name>; DIR must\n"
+         "                    exist, and an ODREP_ file of the same name in it is replaced\n"
+         "  -m                with -d, also copy each drawing's pictures into\n"
+         "                    DIR/<name>_MediaContent\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"
          "\n"
-         "Ctrl-C stops the repair after the file being read; the files not reached are reported.\n"
-         "Exit status: 0 when every file was repaired, 1 when any could not be opened or\n"
-         "yielded nothing, 2 for a usage error.\n";
+         "Ctrl-C stops the repair (or the save) after the file being handled; the files not\n"
+         "reached are reported.\n"
+         "Exit status: 0 when every file was repaired (and, with -d, saved), 1 when any could\n"
+         "not be opened, yielded nothing or could not be saved, 2 for a usage error.\n";
 }

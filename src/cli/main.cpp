@@ -1,4 +1,4 @@
-// odrevo-cli: the repair job of Odrevo without a window, for scripts and batch work.
+// odrevo-cli: the repair and save jobs of Odrevo without a window, for scripts and batch work.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,10 +22,6 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("odrevo-cli %s\n", ODREVO_VERSION);
     return kExitRepaired;
-  }
-  if (!options.destination.empty() || options.media) {
-    std::fputs("odrevo-cli: -d and -m are not available in this version; use --extract-to DIR.\n", stderr);
-    return kExitUsage;
   }
   return RunRepairCommand(options);
 }

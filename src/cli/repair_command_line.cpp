@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "archive/wide_text.h"
 #include "console_surface.h"
+#include "save_command_line.h"
 #include "salvage/repair_job.h"
 #include "salvage/working_folder.h"
 
@@ -20,10 +22,12 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is stored from a signal handler");
 
 MainFrameSurface* g_stopFrame = nullptr;
+volatile sig_atomic_t g_interrupted = 0;
 
 // Ctrl-C clears the processing flag, so the job writes its stop lines and ends cleanly. The handler
 // resets itself: a second Ctrl-C ends the program at once.
 extern "C" void StopOnInterrupt(int) {
+  g_interrupted = 1;
   if (g_stopFrame) g_stopFrame->SetProcessing(false);
 }
 
@@ -104,6 +108,10 @@ WorkingFolderChoice ChooseWorkingFolder(const CliOptions& options, const std::ve
 int RunRepairCommand(const CliOptions& options) {
   std::vector<std::wstring> files;
   for (const auto& file : options.files) files.push_back(AbsolutePath(file));
+  if (!options.destination.empty() && !IsFolder(options.destination)) {
+    Complain(options.destination + L" is not an existing folder.");
+    return kExitUsage;
+  }
   const WorkingFolderChoice folder = ChooseWorkingFolder(options, files);
   if (folder.failure >= 0) return folder.failure;
 
@@ -113,13 +121,15 @@ int RunRepairCommand(const CliOptions& options) {
   InstallInterruptHandler(surface.frame);
   PrepareRepair(params);
   const std::vector<RepairOutcome> outcomes = RunRepair(params);
+  bool allDone = std::all_of(outcomes.begin(), outcomes.end(),
+                             [](RepairOutcome outcome) { return outcome == RepairOutcome::Repaired; });
+  // A Ctrl-C during the repair stops the whole command: nothing is saved.
+  if (!options.destination.empty()) allDone = !g_interrupted && SaveEveryRow(params) && allDone;
   RemoveInterruptHandler();
 
   if (folder.owned) {
     DeleteFolderTree(folder.path);
     ::rmdir(ToFsPath(folder.path).c_str());
   }
-  for (RepairOutcome outcome : outcomes)
-    if (outcome != RepairOutcome::Repaired) return kExitNotRepaired;
-  return kExitRepaired;
+  return allDone ? kExitRepaired : kExitNotRepaired;
 }

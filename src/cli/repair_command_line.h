@@ -1,6 +1,6 @@
 #pragma once
 // odrevo-cli's repair: prepares the working folder, runs the repair job over the command line's files
-// on the console surface and turns the outcome into the exit status.
+// on the console surface (then, with -d, the save job) and turns the outcome into the exit status.
 
 #include "cli_options.h"
 

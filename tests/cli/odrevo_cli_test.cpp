@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"UnknownOption", {"--frobnicate", "@drawing"}, 2, "", "unknown option --frobnicate"},
                     ExitCase{"ExtractToNeedsAFolder", {"@drawing", "--extract-to"}, 2, "", "needs a folder"},
                     ExitCase{"ExtractToMustExist", {"--extract-to=/nonexistent-odrevo-folder", "@drawing"}, 2, "", "is not an existing folder"},
-                    ExitCase{"DestinationNotYet", {"-d", "@out", "@drawing"}, 2, "", "not available"},
+                    ExitCase{"DestinationMustExist", {"-d", "/nonexistent-odrevo-folder", "@drawing"}, 2, "", "is not an existing folder"},
+                    ExitCase{"MediaNeedsDestination", {"-m", "@drawing"}, 2, "", "option -m needs -d DIR"},
                     ExitCase{"Help", {"--help"}, 0, "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] FILE...", ""},
                     ExitCase{"Version", {"--version"}, 0, "odrevo-cli " ODREVO_VERSION "\n", ""}),
     [](const auto& info) { return std::string(info.param.title); });

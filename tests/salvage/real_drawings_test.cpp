@@ -112,8 +112,13 @@ TEST_P(RealDrawingTest, SurvivingEntriesComeOutByteIdentical) {
       EXPECT_EQ(ReadFileBytes(target), entry.content);
     } else if (entry.name == "content.xml") {
       EXPECT_EQ(ReadFileBytes(target), Bytes(defaultContent->data, defaultContent->data + defaultContent->size));
-    } else {
-      EXPECT_FALSE(FileExists(target)) << "written though its bytes were lost";
+    } else if (entry.name == "META-INF/manifest.xml") {
+      EXPECT_TRUE(FileExists(target)) << "the repair writes a manifest that matches the folder";
+    } else if (FileExists(target)) {
+      // The only stand-in the repair writes for lost bytes: the picture that reads "picture lost".
+      const BuiltinResource* placeholder = FindBuiltinResource(kPictureLostResourceId);
+      EXPECT_EQ(ReadFileBytes(target), Bytes(placeholder->data, placeholder->data + placeholder->size))
+          << "written though its bytes were lost";
     }
   }
   EXPECT_GT(survived, 3);

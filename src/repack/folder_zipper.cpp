@@ -1,0 +1,106 @@
+#include "repack/folder_zipper.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "archive/wide_text.h"
+#include "archive/writer_plain_entry.h"
+#include "salvage/package_files.h"
+
+namespace {
+
+const std::wstring kMimetype = L"mimetype";
+
+// The writer leaves errno set when a system call failed; its own words serve only where none did.
+std::wstring FailureText(std::int32_t code, int error) {
+  if (code > AW_OK && code < AW_ERR_ARGS && error != 0) return SystemErrorText(error);
+  return FromLatin1(ArchiveWriterMessage(code));
+}
+
+void Fail(ZipOutcome& outcome, std::wstring reason) {
+  if (!outcome.ok) return;
+  outcome.ok = false;
+  outcome.reason = std::move(reason);
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+  while (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+  return path;
+}
+
+bool IsFolder(const std::wstring& path, int& error) {
+  struct stat st;
+  if (stat(ToFsPath(path).c_str(), &st) != 0) {
+    error = errno;
+    return false;
+  }
+  error = ENOTDIR;
+  return S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::wstring& path) {
+  struct stat st;
+  return lstat(ToFsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The archive itself when it is created inside the folder being packed (a destination chosen below
+// the working folder): reading it while it grows would pack it into itself until the size limit.
+bool IsSameFile(const std::wstring& path, const struct stat& other) {
+  struct stat st;
+  return stat(ToFsPath(path).c_str(), &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
+}  // namespace
+
+ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstring& archivePath) {
+  ZipOutcome outcome;
+  const std::wstring root = WithoutTrailingSeparators(folder);
+  int error = 0;
+  if (!IsFolder(root, error)) {
+    Fail(outcome, L"cannot read the folder " + root + L": " + SystemErrorText(error));
+    return outcome;
+  }
+  std::int32_t code = AW_OK;
+  errno = 0;
+  ArchiveWriter writer = ArchiveWriterCreate(archivePath.c_str(), 0, AW_TO_FILE, &code);
+  error = errno;
+  if (!writer) {
+    Fail(outcome, L"cannot create " + archivePath + L": " + FailureText(code, error));
+    return outcome;
+  }
+  if (stat(ToFsPath(archivePath).c_str(), &archiveFile_) != 0) archiveFile_ = {};
+  rootLength_ = static_cast<std::int32_t>(root.size());
+  AddMimetypeFirst(root, writer, outcome);
+  AddFolderFiles(root, writer, outcome);
+  errno = 0;
+  code = ArchiveWriterClose(writer);
+  error = errno;
+  if (code != AW_OK) Fail(outcome, L"cannot finish " + archivePath + L": " + FailureText(code, error));
+  return outcome;
+}
+
+void FolderZipper::AddMimetypeFirst(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome) {
+  const std::wstring path = folder + L"/" + kMimetype;
+  if (!IsRegularFile(path)) return;
+  errno = 0;
+  const std::int32_t code = ArchiveWriterAddPlainStored(writer, kMimetype.c_str(), path.c_str(), 0, AW_FROM_FILE);
+  const int error = errno;
+  if (code != AW_OK) Fail(outcome, L"cannot add " + kMimetype + L": " + FailureText(code, error));
+}
+
+void FolderZipper::AddFolderFiles(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome) {
+  const auto addFile = [&](const std::wstring& path) {
+    const std::wstring name = path.substr(static_cast<std::size_t>(rootLength_) + 1);
+    if (name == kMimetype || IsSameFile(path, archiveFile_)) return;  // already first, or the archive itself
+    errno = 0;
+    const std::int32_t code = ArchiveWriterAdd(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE);
+    const int error = errno;
+    if (code != AW_OK) Fail(outcome, L"cannot add " + name + L": " + FailureText(code, error));
+  };
+  const auto unlistable = [&](const std::wstring& subfolder, int error) {
+    Fail(outcome, L"cannot read the folder " + subfolder + L": " + SystemErrorText(error));
+  };
+  WalkFolderFiles(folder, {addFile, unlistable});
+}

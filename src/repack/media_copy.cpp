@@ -1,0 +1,44 @@
+#include "repack/media_copy.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "archive/wide_text.h"
+#include "salvage/file_io.h"
+#include "salvage/package_files.h"
+
+namespace {
+
+constexpr std::array<std::wstring_view, 6> kMediaExtensions{L"jpg", L"bmp", L"png", L"gif", L"emf", L"jpeg"};
+
+bool CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
+  const UniqueFd source = OpenForReading(from);
+  if (!source.valid()) return false;
+  PendingFile target(to);
+  return target.valid() && CopyRange(source.get(), 0, std::numeric_limits<std::uint64_t>::max(), target.fd()) >= 0 &&
+         target.Commit();
+}
+
+}  // namespace
+
+bool IsMediaFile(std::wstring_view fileName) {
+  const auto dot = fileName.rfind(L'.');
+  if (dot == std::wstring_view::npos) return false;
+  std::wstring extension(fileName.substr(dot + 1));
+  for (wchar_t& c : extension)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');  // the same in every locale
+  return std::find(kMediaExtensions.begin(), kMediaExtensions.end(), extension) != kMediaExtensions.end();
+}
+
+bool CopyMediaFiles(const std::wstring& sourceFolder, const std::wstring& mediaFolder) {
+  bool allCopied = true;
+  WalkFolderFiles(sourceFolder, {[&](const std::wstring& path) {
+                                   const std::wstring name = FileNameOf(path);
+                                   if (IsMediaFile(name) && !CopyFileReplacing(path, JoinPath(mediaFolder, name)))
+                                     allCopied = false;
+                                 },
+                                 {}});
+  return allCopied;
+}

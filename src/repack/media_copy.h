@@ -1,0 +1,15 @@
+#pragma once
+// Media extraction: the pictures of a salvaged folder tree copied side by side into one flat folder.
+
+#include <string>
+#include <string_view>
+
+// True when the text after the last '.' of `fileName` is "jpg", "bmp", "png", "gif", "emf" or "jpeg",
+// compared without regard to case.
+bool IsMediaFile(std::wstring_view fileName);
+
+// Copies every media file below `sourceFolder`, whatever subfolder it lies in, into `mediaFolder` under
+// its own file name, replacing a file of that name (of several pictures with one name, the last copied
+// wins). A copy appears only once complete. A failed copy is passed over; the result is false when any
+// copy failed.
+bool CopyMediaFiles(const std::wstring& sourceFolder, const std::wstring& mediaFolder);

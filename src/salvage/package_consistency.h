@@ -1,0 +1,22 @@
+#pragma once
+// Makes a per-file folder a package that LibreOffice loads again. A salvaged drawing usually lacks
+// what its writer saves last (the manifest) and may lack pictures the drawing still uses; either makes
+// LibreOffice refuse the whole file, so the repair fills the gaps before the folder is packed.
+
+#include <string>
+#include <vector>
+
+inline constexpr char kGraphicsMediaType[] = "application/vnd.oasis.opendocument.graphics";
+
+struct PackageRepairs {
+  bool mimetypeWritten = false;
+  bool manifestRewritten = false;
+  std::vector<std::string> placeholders;  // part names ('/' separators) that received the placeholder
+};
+
+// In this order: writes `mimetype` (the graphics media type) when missing; writes the "picture lost"
+// placeholder at every picture part that a draw:image or draw:fill-image of the document or of an
+// embedded object references but the folder lacks; then makes META-INF/manifest.xml list exactly the
+// folder's files (see package_manifest.h). Nothing salvaged is ever overwritten but a manifest that
+// disagrees with the files. A folder that does not exist or is empty is left alone.
+PackageRepairs MakeConsistentPackage(const std::wstring& perFileFolder);

@@ -1,0 +1,90 @@
+#include "salvage/package_pictures.h"
+
+#include <algorithm>
+#include <set>
+
+#include "archive/builtin_resources.h"
+#include "archive/wide_text.h"
+#include "salvage/package_files.h"
+#include "salvage/package_xml.h"
+
+namespace {
+
+// The archive writer refuses longer names, and a placeholder that cannot be packed would fail the save.
+constexpr std::size_t kMaxPartLength = 259;
+
+// ASCII only: the result must not depend on the locale the program runs in.
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// "scheme:" as URIs begin (RFC 3986), which also catches a drive letter such as "C:".
+bool HasScheme(std::string_view href) {
+  const auto colon = href.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !IsAsciiLetter(href[0])) return false;
+  return std::all_of(href.begin(), href.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+}
+
+std::string_view FolderOf(std::string_view part) {
+  const auto slash = part.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : part.substr(0, slash + 1);
+}
+
+bool IsDocumentPart(std::string_view part) {
+  const std::string_view name = part.substr(FolderOf(part).size());
+  return name == "content.xml" || name == "styles.xml";
+}
+
+void CollectReferences(const std::wstring& folder, std::string_view documentPart, std::set<std::string>& out) {
+  pugi::xml_document document;
+  // A partly parsed document still names pictures worth keeping a place for, so the parse status is
+  // not a reason to look no further.
+  document.load_file(ToFsPath(PartPath(folder, documentPart)).c_str());
+  const std::string_view documentFolder = FolderOf(documentPart);
+  ForEachElement(document, [&](const pugi::xml_node& element, const NamespaceScope& scope) {
+    if (!IsElement(element, scope, kDrawNs, "image") && !IsElement(element, scope, kDrawNs, "fill-image")) return;
+    const pugi::xml_attribute href = FindAttribute(element, scope, kXlinkNs, "href");
+    if (!href) return;
+    std::string part = ResolvePartReference(documentFolder, href.value());
+    if (!part.empty()) out.insert(std::move(part));
+  });
+}
+
+}  // namespace
+
+std::string ResolvePartReference(std::string_view documentFolder, std::string_view href) {
+  if (href.empty() || href.front() == '/' || HasScheme(href)) return {};
+  if (href.find_first_of("\\#?") != std::string_view::npos) return {};
+  std::string part(documentFolder);
+  for (std::size_t start = 0; start <= href.size();) {
+    const auto end = std::min(href.find('/', start), href.size());
+    const std::string_view step = href.substr(start, end - start);
+    start = end + 1;
+    if (step.empty() || step == ".") continue;
+    if (step == "..") return {};
+    part.append(step);
+    if (end < href.size()) part += '/';
+  }
+  if (part.empty() || part.back() == '/' || part.size() > kMaxPartLength) return {};
+  return part;
+}
+
+std::vector<std::string> ReferencedPictures(const std::wstring& folder, const std::vector<std::string>& parts) {
+  std::set<std::string> references;
+  for (const std::string& part : parts)
+    if (IsDocumentPart(part)) CollectReferences(folder, part, references);
+  return {references.begin(), references.end()};
+}
+
+std::vector<std::string> PlaceLostPictures(const std::wstring& folder, const std::vector<std::string>& parts) {
+  const BuiltinResource* picture = FindBuiltinResource(kPictureLostResourceId);
+  std::vector<std::string> placed;
+  if (!picture) return placed;
+  const std::string_view bytes(reinterpret_cast<const char*>(picture->data), picture->size);
+  for (const std::string& part : ReferencedPictures(folder, parts)) {
+    const std::wstring path = PartPath(folder, part);
+    if (PathExists(path) || !MakePartFolders(folder, part)) continue;
+    if (WriteNewFile(path, bytes)) placed.push_back(part);
+  }
+  return placed;
+}

@@ -1,0 +1,137 @@
+// The folder zipper: entry names and order, the mimetype entry, empty folders, and failures it reports.
+
+#include "repack/folder_zipper.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "archive/wide_text.h"
+#include "repack/repack_test_support.h"
+
+namespace {
+
+class ZipperTest : public ::testing::Test {
+ protected:
+  std::string Folder() const { return scratch_ / "drawing.odg0"; }
+  std::string Archive() const { return scratch_ / "ODREP_drawing.odg"; }
+  ZipOutcome Zip() { return zipper_.ZipFolder(FromUtf8(Folder()), FromUtf8(Archive())); }
+
+  ScratchDir scratch_;
+  FolderZipper zipper_;
+};
+
+TEST_F(ZipperTest, MimetypeFirstStoredWithoutExtraThenEveryFileDepthFirst) {
+  const Tree tree{{"content.xml", std::string(3000, 'c')},
+                  {"mimetype", "application/vnd.oasis.opendocument.graphics"},
+                  {"Pictures/a.png", "png bytes"},
+                  {"Pictures/deeper/b.jpg", "jpg bytes"},
+                  {"Configurations2/toolbar/", ""},
+                  {"Object 1/mimetype", "not the package's"},
+                  {"styles.xml", "<s/>"}};
+  MakeTree(Folder(), tree);
+  ASSERT_EQ(symlink("/etc/passwd", (Folder() + "/link.xml").c_str()), 0);
+
+  const ZipOutcome outcome = Zip();
+
+  ASSERT_TRUE(outcome.ok) << ToUtf8(outcome.reason);
+  const ZipListing zip = ReadZip(Archive());
+  ASSERT_TRUE(zip.valid);
+  ASSERT_FALSE(zip.items.empty());
+  const ZipItem& first = zip.items.front();
+  EXPECT_EQ(first.name, "mimetype");
+  EXPECT_EQ(first.method, 0);
+  EXPECT_EQ(first.localExtraLength, 0u);
+  EXPECT_EQ(first.centralExtraLength, 0u);
+  EXPECT_EQ(first.data, "application/vnd.oasis.opendocument.graphics");
+
+  Tree packed;
+  std::vector<std::string> order;
+  for (const ZipItem& item : zip.items) {
+    EXPECT_EQ(packed.count(item.name), 0u) << item.name << " twice";
+    packed[item.name] = item.data;
+    order.push_back(item.name);
+    if (item.name != "mimetype") {
+      EXPECT_GT(item.localExtraLength, 0u) << item.name << " keeps the writer's rules";
+    }
+  }
+  Tree expected = tree;
+  expected.erase("Configurations2/toolbar/");  // an empty folder leaves no trace
+  EXPECT_EQ(packed, expected);                 // names relative, '/' separated; the link is not followed
+  // Depth first: the files of Pictures/ (and its subfolder) stand together.
+  const auto a = std::find(order.begin(), order.end(), "Pictures/a.png") - order.begin();
+  const auto b = std::find(order.begin(), order.end(), "Pictures/deeper/b.jpg") - order.begin();
+  EXPECT_EQ(std::abs(a - b), 1);
+}
+
+TEST_F(ZipperTest, EmptyFolderGivesAValidArchiveWithoutEntries) {
+  MakeTree(Folder(), {{"Empty/", ""}});
+  ASSERT_TRUE(Zip().ok);
+  const ZipListing zip = ReadZip(Archive());
+  EXPECT_TRUE(zip.valid);
+  EXPECT_TRUE(zip.items.empty());
+  EXPECT_EQ(ReadFileBytes(Archive()).size(), 22u);
+}
+
+TEST_F(ZipperTest, WithoutMimetypeNothingIsMovedToTheFront) {
+  MakeTree(Folder(), {{"content.xml", "<c/>"}});
+  ASSERT_TRUE(Zip().ok);
+  const ZipListing zip = ReadZip(Archive());
+  ASSERT_EQ(zip.items.size(), 1u);
+  EXPECT_EQ(zip.items[0].method, 8);
+}
+
+TEST_F(ZipperTest, ArchiveThatCannotBeCreatedIsReportedInTheSystemsWords) {
+  MakeTree(Folder(), {{"content.xml", "<c/>"}});
+  MakeTree(Archive(), {});  // a folder where the archive should go
+  const ZipOutcome outcome = Zip();
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.reason.find(L"cannot create " + FromUtf8(Archive())), std::wstring::npos) << ToUtf8(outcome.reason);
+  EXPECT_NE(outcome.reason.find(SystemErrorText(EISDIR)), std::wstring::npos) << ToUtf8(outcome.reason);
+}
+
+TEST_F(ZipperTest, MissingFolderIsAFailureAndMakesNoArchive) {
+  const ZipOutcome outcome = Zip();
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.reason.find(SystemErrorText(ENOENT)), std::wstring::npos) << ToUtf8(outcome.reason);
+  EXPECT_FALSE(FileExists(Archive()));
+}
+
+TEST_F(ZipperTest, EntryThatCannotBeAddedFailsTheZipButTheOthersAreStillPacked) {
+  // A name outside ISO-8859-1 has no form in the archive, so the writer refuses it.
+  MakeTree(Folder(), {{"content.xml", "<c/>"}, {"Pictures/\xE2\x82\xAC.png", "euro"}, {"styles.xml", "<s/>"}});
+  const ZipOutcome outcome = Zip();
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.reason.find(L"cannot add Pictures/\u20AC.png"), std::wstring::npos) << ToUtf8(outcome.reason);
+  const ZipListing zip = ReadZip(Archive());
+  ASSERT_TRUE(zip.valid);
+  std::set<std::string> names;
+  for (const ZipItem& item : zip.items) names.insert(item.name);
+  EXPECT_EQ(names, (std::set<std::string>{"content.xml", "styles.xml"}));
+}
+
+TEST_F(ZipperTest, ArchiveCreatedInsideTheFolderIsNotPackedIntoItself) {
+  MakeTree(Folder(), {{"content.xml", "<c/>"}, {"zzz/filler.bin", std::string(100000, 'f')}});
+  const std::string inside = Folder() + "/ODREP_drawing.odg";
+  ASSERT_TRUE(zipper_.ZipFolder(FromUtf8(Folder()), FromUtf8(inside)).ok);
+  const ZipListing zip = ReadZip(inside);
+  ASSERT_TRUE(zip.valid);
+  std::set<std::string> names;
+  for (const ZipItem& item : zip.items) names.insert(item.name);
+  EXPECT_EQ(names, (std::set<std::string>{"content.xml", "zzz/filler.bin"}));
+}
+
+TEST_F(ZipperTest, SalvagedNamesGoBackAsTheSameBytes) {
+  // Extraction keeps each byte of a name as one character, so UTF-8 bytes of "Größe" live on disk as
+  // the UTF-8 form of those characters; the archive must hold the original bytes again.
+  const std::string original = "Gr\xC3\xB6\xC3\x9F" "e/content.xml";
+  MakeTree(Folder(), {{ToUtf8(FromLatin1(original)), "<c/>"}});
+  ASSERT_TRUE(Zip().ok);
+  const ZipListing zip = ReadZip(Archive());
+  ASSERT_EQ(zip.items.size(), 1u);
+  EXPECT_EQ(zip.items[0].name, original);
+}
+
+}  // namespace

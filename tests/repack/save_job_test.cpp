@@ -1,0 +1,232 @@
+// The save job through the recording surface: log lines and colours, archives and media folders,
+// marks, stop, destinations and the closing message.
+
+#include "repack/save_job.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "archive/wide_text.h"
+#include "repack/repack_test_support.h"
+#include "support/recording_surface.h"
+
+namespace {
+
+const std::wstring kDone = L"Saving processing completed....\r\n";
+const std::wstring kMessageStart = L"File(s) saving process has been completed.Saved file(s) location is:<br><a href='";
+
+class SaveJobTest : public ::testing::Test {
+ protected:
+  SaveJobTest() {
+    MakeTree(Destination(), {});
+    Reset(Destination());
+  }
+
+  // A fresh surface (it cannot be reassigned: the processing flag is atomic) with no rows.
+  void Reset(const std::string& destination) {
+    surface_ = std::make_unique<RecordingSurface>();
+    surface_->workingFolder = FromUtf8(scratch_ / "DwTmp");
+    surface_->destination = FromUtf8(destination);
+    std::filesystem::remove_all(scratch_ / "DwTmp");
+  }
+
+  std::string Destination() const { return scratch_ / "dest"; }
+  std::string At(const std::string& name) const { return Destination() + "/" + name; }
+
+  // A listed row named `name` whose per-file folder holds `tree` (when the row is marked repaired).
+  void AddRow(const std::string& name, int mark, const Tree& tree = {{"content.xml", "<c/>"}}) {
+    const int row = static_cast<int>(surface_->files.size());
+    surface_->files.push_back({FromUtf8("/home/u/damaged/" + name), mark});
+    if (mark == 1) MakeTree(scratch_ / ("DwTmp/" + name + std::to_string(row)), tree);
+  }
+  std::wstring Row(int row) const { return surface_->files.at(static_cast<std::size_t>(row)).path; }
+
+  std::vector<LogLine> SavedLines(int row, const std::wstring& mediaLine = L"") const {
+    std::vector<LogLine> lines{{Row(row) + L" saving of file starts....\r\n", kBlack}};
+    if (!mediaLine.empty()) lines.push_back({Row(row) + mediaLine, kBlack});
+    lines.push_back({Row(row) + L" saving of file done....\r\n", kGreen});
+    lines.push_back({kSeparatorLine, kBlack});
+    return lines;
+  }
+  std::vector<LogLine> StoppedLines(int row) const {
+    return {{Row(row) + L" file is not saving as process has been stop by the user.... \r\n", kBlack},
+            {Row(row) + L" not saved....\r\n", kRed},
+            {kSeparatorLine, kBlack}};
+  }
+  static std::vector<LogLine> Join(std::initializer_list<std::vector<LogLine>> parts) {
+    std::vector<LogLine> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
+  const std::vector<LogLine> kEnd{{kDone, kBlack}, {kClosingLine, kBlack}};
+
+  int Save() {
+    JobParams params = surface_->params();
+    return SaveJob(&params);
+  }
+
+  ScratchDir scratch_;
+  std::unique_ptr<RecordingSurface> surface_;
+};
+
+const std::wstring kMediaDone = L" Media extration is done....\r\n";
+const std::wstring kNoMedia = L" no media content is present in the file....\r\n";
+
+TEST_F(SaveJobTest, ThreeRowsMarkedOneZeroOneWithMedia) {
+  surface_->media = true;
+  AddRow("first.odg", 1, {{"content.xml", "<c/>"}, {"Pictures/a.png", "a"}});
+  AddRow("second.odg", 0);
+  AddRow("third.odg", 1, {{"content.xml", "<c/>"}, {"Pictures/b.jpg", "b"}});
+
+  EXPECT_EQ(Save(), 1);
+
+  EXPECT_EQ(surface_->log, Join({SavedLines(0, kMediaDone),
+                                {{Row(1) + L" cannot be saved,as it is not Repaired.\r\n", kRed}, {kSeparatorLine, kBlack}},
+                                SavedLines(2, kMediaDone), kEnd}));
+  EXPECT_TRUE(ReadZip(At("ODREP_first.odg")).valid);
+  EXPECT_TRUE(ReadZip(At("ODREP_third.odg")).valid);
+  EXPECT_FALSE(FileExists(At("ODREP_second.odg")));
+  EXPECT_EQ(ReadTree(At("first.odg_MediaContent")), (Tree{{"a.png", "a"}}));
+  EXPECT_EQ(ReadTree(At("third.odg_MediaContent")), (Tree{{"b.jpg", "b"}}));
+  EXPECT_FALSE(FileExists(At("second.odg_MediaContent")));
+  EXPECT_EQ(surface_->Marks(), (std::vector<int>{1, 0, 1}));
+  EXPECT_FALSE(surface_->frame.IsProcessing());
+  ASSERT_EQ(surface_->messages.size(), 1u);
+  EXPECT_EQ(surface_->messages[0].text, kMessageStart + surface_->destination + L"'>" + surface_->destination + L"</a>");
+  EXPECT_EQ(surface_->messages[0].style, kMbInformation);
+  EXPECT_TRUE(surface_->messages[0].ownedByWorkbench);
+  const std::vector<ProgressCall> progress{{ProgressBar::File, false, 0, 0},  {ProgressBar::Total, false, 0, 0},
+                                           {ProgressBar::Total, true, 0, 3},  {ProgressBar::Total, false, 0, 0},
+                                           {ProgressBar::Total, false, 1, 0}, {ProgressBar::Total, false, 2, 0},
+                                           {ProgressBar::Total, false, 3, 0}, {ProgressBar::Total, false, 3, 0}};
+  EXPECT_EQ(surface_->progress, progress);
+}
+
+TEST_F(SaveJobTest, PicturesFromEverySubfolderLandFlat) {
+  surface_->media = true;
+  AddRow("d.odg", 1,
+         {{"content.xml", "<c/>"},
+          {"Pictures/a.png", "a"},
+          {"Pictures/b.JPG", "b"},
+          {"Thumbnails/thumbnail.png", "t"},
+          {"Object 1/Pictures/c.emf", "c"},
+          {"Pictures/notes.txt", "n"},
+          {"Pictures/noextension", "x"}});
+  Save();
+  EXPECT_EQ(ReadTree(At("d.odg_MediaContent")),
+            (Tree{{"a.png", "a"}, {"b.JPG", "b"}, {"thumbnail.png", "t"}, {"c.emf", "c"}}));
+}
+
+TEST_F(SaveJobTest, FileWithoutPicturesLosesItsMediaFolder) {
+  surface_->media = true;
+  AddRow("plain.odg", 1, {{"content.xml", "<c/>"}, {"styles.xml", "<s/>"}});
+  Save();
+  EXPECT_EQ(surface_->log, Join({SavedLines(0, kNoMedia), kEnd}));
+  EXPECT_FALSE(FileExists(At("plain.odg_MediaContent")));
+}
+
+TEST_F(SaveJobTest, MediaOffMakesNoFolderAndNoLine) {
+  AddRow("d.odg", 1, {{"content.xml", "<c/>"}, {"Pictures/a.png", "a"}});
+  AddRow("e.odg", 1);
+  Save();
+  EXPECT_EQ(surface_->log, Join({SavedLines(0), SavedLines(1), kEnd}));
+  EXPECT_EQ(ReadTree(Destination()).size(), 2u);  // the two archives and nothing else
+  EXPECT_FALSE(FileExists(At("d.odg_MediaContent")));
+}
+
+TEST_F(SaveJobTest, StopDuringTheSecondOfThreeRows) {
+  AddRow("a.odg", 1);
+  AddRow("b.odg", 1);
+  AddRow("c.odg", 1);
+  surface_->onCall = [&](const std::string& call) {
+    if (call == "AppendLogLine" && surface_->log.back().text == Row(1) + L" saving of file starts....\r\n")
+      surface_->frame.SetProcessing(false);
+  };
+  Save();
+  EXPECT_EQ(surface_->log, Join({SavedLines(0), SavedLines(1), StoppedLines(2), kEnd}));
+  EXPECT_EQ(surface_->Marks(), (std::vector<int>{1, 1, 0}));
+  EXPECT_TRUE(FileExists(At("ODREP_b.odg")));
+  EXPECT_FALSE(FileExists(At("ODREP_c.odg")));
+  EXPECT_EQ(surface_->messages.size(), 1u);  // the closing message comes after a stop as well
+}
+
+TEST_F(SaveJobTest, DestinationKeepsTheFormItWasTypedIn) {
+  for (const std::string& typed : {Destination(), Destination() + "/"}) {
+    SCOPED_TRACE(typed);
+    Reset(typed);
+    std::filesystem::remove(At("ODREP_a.odg"));
+    AddRow("a.odg", 1);
+    EXPECT_EQ(Save(), 1);
+    EXPECT_TRUE(ReadZip(At("ODREP_a.odg")).valid);
+    ASSERT_EQ(surface_->messages.size(), 1u);
+    EXPECT_EQ(surface_->messages[0].text, kMessageStart + FromUtf8(typed) + L"'>" + FromUtf8(typed) + L"</a>");
+  }
+}
+
+TEST_F(SaveJobTest, ClosingMessageShowsTheDestinationAsTypedWithoutMarkUp) {
+  const std::string odd = scratch_ / "<b>Tom & Jerry's \"box\"</b>";
+  MakeTree(odd, {});
+  surface_->destination = FromUtf8(odd);
+  AddRow("a.odg", 1);
+  Save();
+  ASSERT_EQ(surface_->messages.size(), 1u);
+  const std::wstring escaped = FromUtf8(scratch_ / "&lt;b&gt;Tom &amp; Jerry&#39;s &quot;box&quot;&lt;/b&gt;");
+  EXPECT_EQ(surface_->messages[0].text, kMessageStart + escaped + L"'>" + escaped + L"</a>");
+  EXPECT_TRUE(FileExists(odd + "/ODREP_a.odg"));
+}
+
+TEST_F(SaveJobTest, ArchiveThatCannotBeWrittenGivesTheReasonAndTheRedLine) {
+  AddRow("a.odg", 1);
+  AddRow("b.odg", 1);
+  MakeTree(At("ODREP_a.odg"), {});  // a folder stands where the archive must go
+  JobParams params = surface_->params();
+  const auto outcomes = RunSave(params);
+  ASSERT_TRUE(outcomes.has_value());
+  EXPECT_EQ(*outcomes, (std::vector<SaveOutcome>{SaveOutcome::Failed, SaveOutcome::Saved}));
+  ASSERT_GE(surface_->log.size(), 4u);
+  EXPECT_EQ(surface_->log[1].colour, kBlack);
+  EXPECT_EQ(surface_->log[1].text, Row(0) + L" could not be saved: cannot create " + FromUtf8(At("ODREP_a.odg")) + L": " +
+                                      SystemErrorText(EISDIR) + L"\r\n");
+  EXPECT_EQ(surface_->log[2], (LogLine{Row(0) + L" not saved....\r\n", kRed}));
+  EXPECT_EQ(surface_->log[3], (LogLine{kSeparatorLine, kBlack}));
+  EXPECT_EQ(std::vector<LogLine>(surface_->log.begin() + 4, surface_->log.end()), Join({SavedLines(1), kEnd}));
+}
+
+TEST_F(SaveJobTest, RepairedRowWhosePerFileFolderIsGoneIsNotSaved) {
+  AddRow("a.odg", 1);
+  std::filesystem::remove_all(scratch_ / "DwTmp");
+  JobParams params = surface_->params();
+  EXPECT_EQ(*RunSave(params), std::vector<SaveOutcome>{SaveOutcome::Failed});
+  EXPECT_EQ(surface_->log.at(2), (LogLine{Row(0) + L" not saved....\r\n", kRed}));
+  EXPECT_FALSE(FileExists(At("ODREP_a.odg")));
+}
+
+TEST_F(SaveJobTest, DestinationThatIsNoFolderIsRefusedAndNothingElseChanges) {
+  WriteFileText(scratch_ / "file", "x");
+  for (const std::string& typed : {std::string(), scratch_ / "missing", scratch_ / "dest/../file"}) {
+    SCOPED_TRACE(typed);
+    Reset(typed);
+    AddRow("a.odg", 1);
+    EXPECT_EQ(Save(), 0);
+    EXPECT_EQ(surface_->calls, (std::vector<std::string>{"DestinationText", "MessageBox"}));
+    EXPECT_EQ(surface_->messages.at(0).text, L"Please select a valid folder path.");
+    EXPECT_EQ(surface_->messages.at(0).style, kMbInformation);
+    EXPECT_FALSE(surface_->messages.at(0).ownedByWorkbench);
+  }
+}
+
+TEST_F(SaveJobTest, SaveCommandRefusesWhileAJobRuns) {
+  JobParams params = surface_->params();
+  EXPECT_TRUE(PrepareSave(params));
+  EXPECT_TRUE(surface_->messages.empty());
+  surface_->frame.SetProcessing(true);
+  EXPECT_FALSE(PrepareSave(params));
+  ASSERT_EQ(surface_->messages.size(), 1u);
+  EXPECT_EQ(surface_->messages[0].text, L"Please stop the running process before saving the file(s).");
+  EXPECT_EQ(surface_->messages[0].style, kMbInformation);
+  EXPECT_FALSE(surface_->messages[0].ownedByWorkbench);
+}
+
+}  // namespace

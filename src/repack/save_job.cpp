@@ -7,6 +7,7 @@
 #include "repack/folder_zipper.h"
 #include "repack/media_copy.h"
 #include "salvage/html_text.h"
+#include "salvage/stopped_rows.h"
 #include "salvage/working_folder.h"
 
 namespace {
@@ -36,14 +37,6 @@ void StartSaving(JobParams& params, int rows) {
   workbench.Relayout();
   workbench.SetProgressRange(ProgressBar::Total, 0, rows);
   workbench.SetProgressPosition(ProgressBar::Total, 0);
-}
-
-void LogStopped(WorkbenchSurface& workbench, int row) {
-  const std::wstring path = workbench.FileRowText(row);
-  workbench.AppendLogLine(path + L" file is not saving as process has been stop by the user.... \r\n", kBlack);
-  workbench.AppendLogLine(path + L" not saved....\r\n", kRed);
-  workbench.AppendLogLine(kSeparatorLine, kBlack);
-  workbench.SetRepairedMark(row, 0);
 }
 
 // The media folder is made, filled and then removed again when it stayed empty: that removal is how the
@@ -127,7 +120,9 @@ std::optional<std::vector<SaveOutcome>> RunSave(JobParams& params) {
       workbench.AppendLogLine(path + L" cannot be saved,as it is not Repaired.\r\n", kRed);
       outcomes[static_cast<std::size_t>(row)] = SaveOutcome::NotRepaired;
     } else if (!params.mainFrame->IsProcessing()) {
-      for (int stopped = row; stopped < rows; ++stopped) LogStopped(workbench, stopped);
+      LogStoppedRows(workbench, row, rows,
+                     L" file is not saving as process has been stop by the user.... \r\n",
+                     L" not saved....\r\n");
       break;
     } else {
       outcomes[static_cast<std::size_t>(row)] = SaveRow(workbench, destination, row, path);

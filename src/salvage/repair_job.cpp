@@ -10,6 +10,7 @@
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
 #include "salvage/package_consistency.h"
+#include "salvage/stopped_rows.h"
 #include "salvage/working_folder.h"
 
 namespace {
@@ -23,14 +24,6 @@ std::vector<BoldSpan> SpansOf(const std::wstring& text, const std::vector<std::w
     if (at != std::wstring::npos) spans.push_back({static_cast<int>(at), static_cast<int>(part.size())});
   }
   return spans;
-}
-
-void LogStopped(WorkbenchSurface& workbench, int row) {
-  const std::wstring path = workbench.FileRowText(row);
-  workbench.AppendLogLine(path + L" file is not extracting as process has been stop by the user.... \r\n", kBlack);
-  workbench.AppendLogLine(path + L" not Repaired....\r\n", kRed);
-  workbench.AppendLogLine(kSeparatorLine, kBlack);
-  workbench.SetRepairedMark(row, 0);
 }
 
 // The per-file folder must be a real folder of its own: an existing one is fine, a link or a file under
@@ -129,7 +122,9 @@ std::vector<RepairOutcome> RunRepair(JobParams& params) {
   for (int row = 0; row < rows; ++row) {
     const RepairOutcome outcome = RepairRow(params, workingFolder, row);
     if (outcome == RepairOutcome::Stopped) {
-      for (int stopped = row; stopped < rows; ++stopped) LogStopped(workbench, stopped);
+      LogStoppedRows(workbench, row, rows,
+                     L" file is not extracting as process has been stop by the user.... \r\n",
+                     L" not Repaired....\r\n");
       break;
     }
     outcomes[static_cast<std::size_t>(row)] = outcome;

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "archive/archive_reader.h"
 #include "archive/wide_text.h"
 #include "archive/writer_plain_entry.h"
+#include "salvage/file_io.h"
 #include "salvage/package_files.h"
 
 namespace {
@@ -62,15 +64,25 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
     Fail(outcome, L"cannot read the folder " + root + L": " + SystemErrorText(error));
     return outcome;
   }
+  // The archive is written under a unique name beside its target and renamed onto it only once it is
+  // a finished archive, so a failed save never leaves a broken file nor destroys one saved earlier. An
+  // archive that lacks an entry is still finished and kept (it holds everything else that was rescued),
+  // but the outcome reports the failure.
+  errno = 0;
+  PendingFile archive(archivePath);
+  if (!archive.valid()) {
+    Fail(outcome, L"cannot create " + archivePath + L": " + SystemErrorText(errno));
+    return outcome;
+  }
   std::int32_t code = AW_OK;
   errno = 0;
-  ArchiveWriter writer = ArchiveWriterCreate(archivePath.c_str(), 0, AW_TO_FILE, &code);
+  ArchiveWriter writer = ArchiveWriterCreate(ArchiveFdArg(archive.fd()), 0, AW_TO_HANDLE, &code);
   error = errno;
   if (!writer) {
     Fail(outcome, L"cannot create " + archivePath + L": " + FailureText(code, error));
     return outcome;
   }
-  if (stat(ToFsPath(archivePath).c_str(), &archiveFile_) != 0) archiveFile_ = {};
+  if (fstat(archive.fd(), &archiveFile_) != 0) archiveFile_ = {};
   rootLength_ = static_cast<std::int32_t>(root.size());
   AddMimetypeFirst(root, writer, outcome);
   AddFolderFiles(root, writer, outcome);
@@ -78,6 +90,7 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
   code = ArchiveWriterClose(writer);
   error = errno;
   if (code != AW_OK) Fail(outcome, L"cannot finish " + archivePath + L": " + FailureText(code, error));
+  if (code == AW_OK && !archive.Commit()) Fail(outcome, L"cannot create " + archivePath + L": " + SystemErrorText(errno));
   return outcome;
 }
 

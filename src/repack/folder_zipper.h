@@ -19,11 +19,13 @@ struct ZipOutcome {
 
 class FolderZipper {
  public:
-  // Creates `archivePath` anew (an existing file is replaced) and adds every file below `folder` (given
+  // Creates `archivePath` anew and adds every file below `folder` (given
   // without a trailing separator), depth first in the order the file system lists them. A top-level
   // `mimetype` goes first, stored and without an extra field, as the OpenDocument package format needs
   // for the file type to be recognised; every other entry follows the writer's rules. An empty folder
-  // gives a valid archive without entries; a folder that cannot be read gives no archive at all.
+  // gives a valid archive without entries; a folder that cannot be read gives no archive at all. The
+  // archive replaces a file of that name only once it is complete: a failure leaves no archive behind
+  // and an earlier one untouched.
   ZipOutcome ZipFolder(const std::wstring& folder, const std::wstring& archivePath);
 
   // Adds every file below `folder` to `writer`, naming each by its path without the first root-length-

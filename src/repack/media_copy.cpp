@@ -8,6 +8,7 @@
 #include "archive/wide_text.h"
 #include "salvage/file_io.h"
 #include "salvage/package_files.h"
+#include "salvage/package_pictures.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ bool CopyMediaFiles(const std::wstring& sourceFolder, const std::wstring& mediaF
   bool allCopied = true;
   WalkFolderFiles(sourceFolder, {[&](const std::wstring& path) {
                                    const std::wstring name = FileNameOf(path);
-                                   if (IsMediaFile(name) && !CopyFileReplacing(path, JoinPath(mediaFolder, name)))
+                                   if (IsMediaFile(name) && !IsLostPicturePlaceholder(path) &&
+                                       !CopyFileReplacing(path, JoinPath(mediaFolder, name)))
                                      allCopied = false;
                                  },
                                  {}});

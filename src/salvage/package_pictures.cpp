@@ -50,6 +50,12 @@ void CollectReferences(const std::wstring& folder, std::string_view documentPart
   });
 }
 
+std::string_view LostPictureBytes() {
+  const BuiltinResource* picture = FindBuiltinResource(kPictureLostResourceId);
+  if (!picture) return {};
+  return {reinterpret_cast<const char*>(picture->data), picture->size};
+}
+
 }  // namespace
 
 std::string ResolvePartReference(std::string_view documentFolder, std::string_view href) {
@@ -76,11 +82,16 @@ std::vector<std::string> ReferencedPictures(const std::wstring& folder, const st
   return {references.begin(), references.end()};
 }
 
+bool IsLostPicturePlaceholder(const std::wstring& path) {
+  const std::string_view placeholder = LostPictureBytes();
+  std::string bytes;
+  return !placeholder.empty() && ReadSmallFile(path, placeholder.size(), bytes) && bytes == placeholder;
+}
+
 std::vector<std::string> PlaceLostPictures(const std::wstring& folder, const std::vector<std::string>& parts) {
-  const BuiltinResource* picture = FindBuiltinResource(kPictureLostResourceId);
   std::vector<std::string> placed;
-  if (!picture) return placed;
-  const std::string_view bytes(reinterpret_cast<const char*>(picture->data), picture->size);
+  const std::string_view bytes = LostPictureBytes();
+  if (bytes.empty()) return placed;
   for (const std::string& part : ReferencedPictures(folder, parts)) {
     const std::wstring path = PartPath(folder, part);
     if (PathExists(path) || !MakePartFolders(folder, part)) continue;

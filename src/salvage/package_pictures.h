@@ -16,6 +16,10 @@ std::vector<std::string> ReferencedPictures(const std::wstring& folder, const st
 // exist; a file already there is never replaced. Returns the parts written.
 std::vector<std::string> PlaceLostPictures(const std::wstring& folder, const std::vector<std::string>& parts);
 
+// True when the file at `path` is such a placeholder (its bytes are the built-in picture's): it stands
+// in for a lost picture inside the package, but it is none of the user's pictures.
+bool IsLostPicturePlaceholder(const std::wstring& path);
+
 // The part an xlink:href of a document at `documentFolder` (a part folder, "" or ending in '/') names;
 // empty when the reference leaves the package or names nothing.
 std::string ResolvePartReference(std::string_view documentFolder, std::string_view href);

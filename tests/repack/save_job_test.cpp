@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
 #include "repack/repack_test_support.h"
 #include "support/recording_surface.h"
@@ -104,6 +105,12 @@ TEST_F(SaveJobTest, ThreeRowsMarkedOneZeroOneWithMedia) {
   EXPECT_EQ(surface_->progress, progress);
 }
 
+// The bytes of the placeholder that stands in for a lost picture: it is no picture of the user's.
+std::string LostPicture() {
+  const BuiltinResource* picture = FindBuiltinResource(kPictureLostResourceId);
+  return picture ? std::string(reinterpret_cast<const char*>(picture->data), picture->size) : std::string();
+}
+
 TEST_F(SaveJobTest, PicturesFromEverySubfolderLandFlat) {
   surface_->media = true;
   AddRow("d.odg", 1,
@@ -113,7 +120,8 @@ TEST_F(SaveJobTest, PicturesFromEverySubfolderLandFlat) {
           {"Thumbnails/thumbnail.png", "t"},
           {"Object 1/Pictures/c.emf", "c"},
           {"Pictures/notes.txt", "n"},
-          {"Pictures/noextension", "x"}});
+          {"Pictures/noextension", "x"},
+          {"Pictures/lost.png", LostPicture()}});
   Save();
   EXPECT_EQ(ReadTree(At("d.odg_MediaContent")),
             (Tree{{"a.png", "a"}, {"b.JPG", "b"}, {"thumbnail.png", "t"}, {"c.emf", "c"}}));

@@ -83,6 +83,8 @@ std::string UsageText() {
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"
          "\n"
+         "Without -d or --extract-to the files are only tried: their entries are salvaged into a\n"
+         "private temporary folder that is removed at the end.\n"
          "Ctrl-C stops the repair (or the save) after the file being handled; the files not\n"
          "reached are reported.\n"
          "Exit status: 0 when every file was repaired (and, with -d, saved), 1 when any could\n"

@@ -17,11 +17,7 @@ extern char** environ;
 
 namespace {
 
-#ifdef ODREVO_CLI_PATH
 const std::string kCli = ODREVO_CLI_PATH;
-#else
-const std::string kCli;
-#endif
 
 struct CliRun {
   int status = -1;
@@ -71,7 +67,6 @@ const std::string kEnd = "Repairing process completed....\n" + std::string(64, '
 class OdrevoCliTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (kCli.empty()) GTEST_SKIP() << "odrevo-cli is not built";
     std::filesystem::create_directories(scratch / "out");
     std::filesystem::copy_file(DataPath("shapes_text.odg"), drawing);
     WriteFileBytes(noise, NoiseBytes(20000, 5));

@@ -10,11 +10,7 @@
 
 namespace {
 
-#ifdef ODREVO_CLI_PATH
 const std::string kCli = ODREVO_CLI_PATH;
-#else
-const std::string kCli;
-#endif
 
 // The damage done to each copy: what commonly happens to a drawing on a failing disk or in a cut-off
 // download.
@@ -42,7 +38,6 @@ const Damage kDamages[] = {{"nodir", WithoutCentralDirectory}, {"cut70", CutAtSe
 class CliSaveTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (kCli.empty()) GTEST_SKIP() << "odrevo-cli is not built";
     std::filesystem::create_directories(Out());
     const Bytes original = ReadFileBytes(DataPath(std::string(GetParam()) + ".odg"));
     for (const Damage& damage : kDamages) {
@@ -122,7 +117,6 @@ TEST_P(CliSaveTest, LibreOfficeOpensEverySavedDrawing) {
 
 // A drawing that cannot be saved is never reported as saved: the reason, the red line, exit status 1.
 TEST(CliSave, FailedSaveExitsOneAndMediaGoesBesideTheArchives) {
-  if (kCli.empty()) GTEST_SKIP() << "odrevo-cli is not built";
   ScratchDir scratch;
   const std::string out = scratch / "out";
   std::filesystem::create_directories(out + "/ODREP_shapes_text.odg");  // stands where the archive must go

@@ -9,10 +9,12 @@
 #include "archive/wide_text.h"
 #include "salvage/package_files.h"
 #include "salvage/package_xml.h"
+#include "salvage/xml_stream.h"
 
 namespace {
 
 constexpr std::string_view kRootPath = "/";
+constexpr std::size_t kLargestManifest = 8 * 1024 * 1024;
 
 struct ExtensionType {
   std::string_view extension;
@@ -150,10 +152,12 @@ pugi::xml_node OldRootEntry(const pugi::xml_node& root) {
 // because a manifest states the version of the document it describes (none for a document without one).
 std::string ManifestVersion(const std::wstring& folder, const pugi::xml_node& oldRoot) {
   if (const pugi::xml_attribute version = ManifestAttribute(oldRoot, "version")) return version.value();
-  pugi::xml_document content;
-  if (!content.load_file(ToFsPath(PartPath(folder, "content.xml")).c_str())) return {};
-  const pugi::xml_node element = content.document_element();
-  return FindAttribute(element, ScopeAt(element), kOfficeNs, "version").value();
+  std::string version;
+  ForEachStartTag(PartPath(folder, "content.xml"), [&](const XmlStartTag& root) {
+    if (const char* value = root.Attribute(kOfficeNs, "version")) version = value;
+    return false;  // only the root element states it
+  });
+  return version;
 }
 
 std::string RewrittenManifest(const std::wstring& folder, const pugi::xml_node& oldRoot,
@@ -193,8 +197,12 @@ bool MakeManifestMatch(const std::wstring& folder, const std::vector<std::string
                        std::string_view packageType) {
   const std::set<std::string> listable = ListableParts(parts);
   const std::wstring manifestPath = PartPath(folder, kManifestPart);
+  // A manifest lists one short entry per file; one beyond this size is no manifest worth keeping and is
+  // written anew rather than loaded whole.
+  std::string oldText;
   pugi::xml_document old;
-  const pugi::xml_parse_result parsed = old.load_file(ToFsPath(manifestPath).c_str());
+  pugi::xml_parse_result parsed;
+  if (ReadSmallFile(manifestPath, kLargestManifest, oldText)) parsed = old.load_buffer(oldText.data(), oldText.size());
   const pugi::xml_node oldRoot = ReadableRoot(old, parsed);
   if (oldRoot && ListsExactly(oldRoot, listable)) return false;
   const std::string text = RewrittenManifest(folder, oldRoot, listable, packageType);

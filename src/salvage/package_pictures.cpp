@@ -7,6 +7,7 @@
 #include "archive/wide_text.h"
 #include "salvage/package_files.h"
 #include "salvage/package_xml.h"
+#include "salvage/xml_stream.h"
 
 namespace {
 
@@ -36,17 +37,16 @@ bool IsDocumentPart(std::string_view part) {
 }
 
 void CollectReferences(const std::wstring& folder, std::string_view documentPart, std::set<std::string>& out) {
-  pugi::xml_document document;
-  // A partly parsed document still names pictures worth keeping a place for, so the parse status is
-  // not a reason to look no further.
-  document.load_file(ToFsPath(PartPath(folder, documentPart)).c_str());
   const std::string_view documentFolder = FolderOf(documentPart);
-  ForEachElement(document, [&](const pugi::xml_node& element, const NamespaceScope& scope) {
-    if (!IsElement(element, scope, kDrawNs, "image") && !IsElement(element, scope, kDrawNs, "fill-image")) return;
-    const pugi::xml_attribute href = FindAttribute(element, scope, kXlinkNs, "href");
-    if (!href) return;
-    std::string part = ResolvePartReference(documentFolder, href.value());
-    if (!part.empty()) out.insert(std::move(part));
+  // A partly readable document still names pictures worth keeping a place for, so a fault in it is not
+  // a reason to drop the references found before it.
+  ForEachStartTag(PartPath(folder, documentPart), [&](const XmlStartTag& tag) {
+    if (!tag.Is(kDrawNs, "image") && !tag.Is(kDrawNs, "fill-image")) return true;
+    if (const char* href = tag.Attribute(kXlinkNs, "href")) {
+      std::string part = ResolvePartReference(documentFolder, href);
+      if (!part.empty()) out.insert(std::move(part));
+    }
+    return true;
   });
 }
 

@@ -53,32 +53,6 @@ void NamespaceScope::Leave(std::size_t count) {
   }
 }
 
-void ForEachElement(const pugi::xml_node& root,
-                    const std::function<void(const pugi::xml_node&, const NamespaceScope&)>& visit) {
-  NamespaceScope scope;
-  std::vector<std::size_t> declaredByOpenElement;
-  pugi::xml_node node = root.first_child();
-  while (node) {
-    if (node.type() == pugi::node_element) {
-      const std::size_t declared = scope.Enter(node);
-      visit(node, scope);
-      if (node.first_child()) {
-        declaredByOpenElement.push_back(declared);
-        node = node.first_child();
-        continue;
-      }
-      scope.Leave(declared);
-    }
-    while (!node.next_sibling()) {
-      node = node.parent();
-      if (!node || node == root) return;
-      scope.Leave(declaredByOpenElement.back());
-      declaredByOpenElement.pop_back();
-    }
-    node = node.next_sibling();
-  }
-}
-
 NamespaceScope ScopeAt(const pugi::xml_node& element) {
   std::vector<pugi::xml_node> chain;
   for (pugi::xml_node n = element; n && n.type() == pugi::node_element; n = n.parent()) chain.push_back(n);

@@ -5,7 +5,6 @@
 
 #include <pugixml.hpp>
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,11 +29,6 @@ class NamespaceScope {
   std::unordered_map<std::string, std::vector<std::string>> bindings_;
   std::vector<std::string> declared_;
 };
-
-// Visits every element below `root` in document order, without recursion (a hostile document can nest
-// deeply), with the bindings in force at that element.
-void ForEachElement(const pugi::xml_node& root,
-                    const std::function<void(const pugi::xml_node&, const NamespaceScope&)>& visit);
 
 // The bindings in force at `element`, found by walking up its ancestors (for shallow documents).
 NamespaceScope ScopeAt(const pugi::xml_node& element);

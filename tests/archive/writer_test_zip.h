@@ -1,12 +1,11 @@
 #pragma once
-// Test helpers for the archive writer: an independent ZIP parser that keeps every header field, and
-// small file-system helpers. Header-only: the test program is built from *_test.cpp files alone.
+// Test helpers for the archive writer: the shared ZIP parser with the checks every archive of the
+// writer must pass, and small file-system helpers. Header-only: the test program is built from *_test.cpp files alone.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -17,136 +16,29 @@
 #include "archive/archive_writer.h"
 #include "archive/wide_text.h"
 #include "support/test_support.h"
+#include "support/zip_parse.h"
 
 namespace writer_test {
 
-inline std::uint16_t Le16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
-}
-inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint32_t>(Le16(b, at)) | static_cast<std::uint32_t>(Le16(b, at + 2)) << 16;
-}
-
-// The header fields shared by the local and the central form.
-struct HeaderFields {
-  std::uint16_t versionNeeded = 0, flags = 0, method = 0, dosTime = 0, dosDate = 0;
-  std::uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
-  std::string name;
-  Bytes extra;
-};
-
-struct ParsedEntry {
-  HeaderFields central, local;
-  std::uint16_t versionMadeBy = 0, commentLength = 0, disk = 0, internalAttributes = 0;
-  std::uint32_t externalAttributes = 0, localHeaderOffset = 0;
-  Bytes data;              // the stored bytes between local header and descriptor
-  bool hasDescriptor = false;
-  std::uint32_t descriptorCrc = 0, descriptorCompressed = 0, descriptorUncompressed = 0;
-  std::size_t endOffset = 0;  // offset just after the data (and descriptor)
-};
-
-struct ParsedArchive {
-  std::vector<ParsedEntry> entries;
-  std::uint16_t entriesOnDisk = 0, totalEntries = 0;
-  std::uint32_t directorySize = 0, directoryOffset = 0;
-};
-
-inline Bytes RawInflate(const Bytes& packed, std::size_t expected) {
-  Bytes out(expected + 1);
-  z_stream z{};
-  inflateInit2(&z, -15);
-  z.next_in = const_cast<Bytef*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_FINISH);
-  EXPECT_EQ(rc, Z_STREAM_END) << "entry data is not one complete raw DEFLATE stream";
-  out.resize(z.total_out);
-  inflateEnd(&z);
-  return out;
-}
-
-inline std::uint32_t Crc32(const Bytes& data) {
-  return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+// Parses `zip` and checks what every archive of the writer must be: one disk, no comment, and the
+// central directory right before the end record at the very end.
+inline ParsedArchive ParseArchive(const Bytes& zip) {
+  ParsedArchive archive = ParseZip(zip);
+  EXPECT_TRUE(archive.valid) << archive.error;
+  EXPECT_EQ(archive.endRecordOffset + 22, zip.size()) << "no end record at the end";
+  EXPECT_EQ(archive.diskNumber, 0) << "disk number";
+  EXPECT_EQ(archive.directoryDisk, 0) << "directory disk";
+  EXPECT_EQ(archive.commentLength, 0) << "archive comment length";
+  EXPECT_EQ(archive.directoryOffset + archive.directorySize, archive.endRecordOffset)
+      << "directory does not end at the end record";
+  return archive;
 }
 
 // The unpacked content of an entry (stored data or inflated).
 inline Bytes ContentOf(const ParsedEntry& entry) {
-  return entry.central.method == 0 ? entry.data : RawInflate(entry.data, entry.central.uncompressedSize);
-}
-
-// Parses `zip` from its end record. Offsets are taken as positions in `zip`, so bytes before the
-// archive (an output that did not start at 0) are allowed.
-inline ParsedArchive ParseArchive(const Bytes& zip) {
-  ParsedArchive archive;
-  if (zip.size() < 22) {
-    ADD_FAILURE() << "archive shorter than an end record";
-    return archive;
-  }
-  const std::size_t end = zip.size() - 22;
-  EXPECT_EQ(Le32(zip, end), 0x06054B50u) << "no end record at the end";
-  EXPECT_EQ(Le16(zip, end + 4), 0) << "disk number";
-  EXPECT_EQ(Le16(zip, end + 6), 0) << "directory disk";
-  archive.entriesOnDisk = Le16(zip, end + 8);
-  archive.totalEntries = Le16(zip, end + 10);
-  archive.directorySize = Le32(zip, end + 12);
-  archive.directoryOffset = Le32(zip, end + 16);
-  EXPECT_EQ(Le16(zip, end + 20), 0) << "archive comment length";
-  EXPECT_EQ(archive.directoryOffset + archive.directorySize, end) << "directory does not end at the end record";
-  std::size_t at = archive.directoryOffset;
-  for (int i = 0; i < archive.totalEntries; ++i) {
-    ParsedEntry e;
-    EXPECT_EQ(Le32(zip, at), 0x02014B50u) << "central header " << i;
-    e.versionMadeBy = Le16(zip, at + 4);
-    HeaderFields& c = e.central;
-    c.versionNeeded = Le16(zip, at + 6);
-    c.flags = Le16(zip, at + 8);
-    c.method = Le16(zip, at + 10);
-    c.dosTime = Le16(zip, at + 12);
-    c.dosDate = Le16(zip, at + 14);
-    c.crc = Le32(zip, at + 16);
-    c.compressedSize = Le32(zip, at + 20);
-    c.uncompressedSize = Le32(zip, at + 24);
-    const std::size_t nameLength = Le16(zip, at + 28), extraLength = Le16(zip, at + 30);
-    e.commentLength = Le16(zip, at + 32);
-    e.disk = Le16(zip, at + 34);
-    e.internalAttributes = Le16(zip, at + 36);
-    e.externalAttributes = Le32(zip, at + 38);
-    e.localHeaderOffset = Le32(zip, at + 42);
-    c.name.assign(zip.begin() + static_cast<long>(at + 46), zip.begin() + static_cast<long>(at + 46 + nameLength));
-    c.extra.assign(zip.begin() + static_cast<long>(at + 46 + nameLength),
-                   zip.begin() + static_cast<long>(at + 46 + nameLength + extraLength));
-    at += 46 + nameLength + extraLength + e.commentLength;
-
-    std::size_t local = e.localHeaderOffset;
-    EXPECT_EQ(Le32(zip, local), 0x04034B50u) << "local header of " << c.name;
-    HeaderFields& l = e.local;
-    l.versionNeeded = Le16(zip, local + 4);
-    l.flags = Le16(zip, local + 6);
-    l.method = Le16(zip, local + 8);
-    l.dosTime = Le16(zip, local + 10);
-    l.dosDate = Le16(zip, local + 12);
-    l.crc = Le32(zip, local + 14);
-    l.compressedSize = Le32(zip, local + 18);
-    l.uncompressedSize = Le32(zip, local + 22);
-    const std::size_t localName = Le16(zip, local + 26), localExtra = Le16(zip, local + 28);
-    l.name.assign(zip.begin() + static_cast<long>(local + 30), zip.begin() + static_cast<long>(local + 30 + localName));
-    l.extra.assign(zip.begin() + static_cast<long>(local + 30 + localName),
-                   zip.begin() + static_cast<long>(local + 30 + localName + localExtra));
-    const std::size_t data = local + 30 + localName + localExtra;
-    e.data.assign(zip.begin() + static_cast<long>(data), zip.begin() + static_cast<long>(data + c.compressedSize));
-    e.endOffset = data + c.compressedSize;
-    if (e.endOffset + 16 <= zip.size() && Le32(zip, e.endOffset) == 0x08074B50u) {
-      e.hasDescriptor = true;
-      e.descriptorCrc = Le32(zip, e.endOffset + 4);
-      e.descriptorCompressed = Le32(zip, e.endOffset + 8);
-      e.descriptorUncompressed = Le32(zip, e.endOffset + 12);
-      e.endOffset += 16;
-    }
-    archive.entries.push_back(std::move(e));
-  }
-  EXPECT_EQ(at, end) << "central directory size does not match its headers";
-  return archive;
+  Bytes content;
+  EXPECT_TRUE(UnpackEntry(entry, content)) << "entry data of " << entry.central.name << " does not unpack";
+  return content;
 }
 
 inline Bytes LocalExtraOf(std::uint32_t lastWrite, std::uint32_t lastAccess, std::uint32_t creation) {

@@ -3,7 +3,6 @@
 // archive holds.
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/zip_parse.h"
 
 // Relative path ('/' separators) -> content. A path ending in '/' makes an empty folder.
 using Tree = std::map<std::string, std::string>;
@@ -73,60 +73,17 @@ struct ZipListing {
   std::vector<ZipItem> items;  // in central-directory order
 };
 
-namespace repack_test_detail {
-inline std::uint32_t Le(const Bytes& b, std::size_t at, int size) {
-  std::uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | b.at(at + static_cast<std::size_t>(i));
-  return v;
-}
-inline bool Inflate(const Bytes& archive, std::size_t at, std::size_t packed, std::size_t size, std::string& out) {
-  out.assign(size, '\0');
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(archive.data() + at);
-  z.avail_in = static_cast<uInt>(packed);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(size);
-  const int rc = inflate(&z, Z_FINISH);
-  inflateEnd(&z);
-  return rc == Z_STREAM_END && z.total_out == size;
-}
-}  // namespace repack_test_detail
-
-// A strict reader of the archives the writer makes (no comment, no ZIP64).
+// A strict reading of an archive: every header consistent, and every entry's data unpacking to bytes
+// whose CRC-32 is the one recorded.
 inline ZipListing ReadZip(const std::string& path) {
-  using repack_test_detail::Le;
   ZipListing listing;
-  const Bytes b = ReadFileBytes(path);
-  if (b.size() < 22) return listing;
-  const std::size_t end = b.size() - 22;
-  if (Le(b, end, 4) != 0x06054b50) return listing;
-  const std::size_t count = Le(b, end + 10, 2);
-  std::size_t at = Le(b, end + 16, 4);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (at + 46 > b.size() || Le(b, at, 4) != 0x02014b50) return listing;
-    ZipItem item;
-    item.flags = static_cast<int>(Le(b, at + 8, 2));
-    item.method = static_cast<int>(Le(b, at + 10, 2));
-    item.crc = Le(b, at + 16, 4);
-    const std::size_t packed = Le(b, at + 20, 4), size = Le(b, at + 24, 4);
-    const std::size_t nameLength = Le(b, at + 28, 2);
-    item.centralExtraLength = Le(b, at + 30, 2);
-    const std::size_t local = Le(b, at + 42, 4);
-    item.name.assign(b.begin() + static_cast<std::ptrdiff_t>(at + 46),
-                     b.begin() + static_cast<std::ptrdiff_t>(at + 46 + nameLength));
-    at += 46 + nameLength + item.centralExtraLength + Le(b, at + 32, 2);
-    if (local + 30 > b.size() || Le(b, local, 4) != 0x04034b50) return listing;
-    item.localExtraLength = Le(b, local + 28, 2);
-    const std::size_t data = local + 30 + Le(b, local + 26, 2) + item.localExtraLength;
-    if (data + packed > b.size()) return listing;
-    if (item.method == 0)
-      item.data.assign(b.begin() + static_cast<std::ptrdiff_t>(data), b.begin() + static_cast<std::ptrdiff_t>(data + packed));
-    else if (!repack_test_detail::Inflate(b, data, packed, size, item.data))
-      return listing;
-    if (crc32(0, reinterpret_cast<const Bytef*>(item.data.data()), static_cast<uInt>(item.data.size())) != item.crc)
-      return listing;
-    listing.items.push_back(std::move(item));
+  const ParsedArchive archive = ParseZip(ReadFileBytes(path));
+  if (!archive.valid) return listing;
+  for (const ParsedEntry& e : archive.entries) {
+    Bytes content;
+    if (!UnpackEntry(e, content) || Crc32(content) != e.central.crc) return listing;
+    listing.items.push_back({e.central.name, e.central.method, e.central.flags, e.local.extra.size(),
+                             e.central.extra.size(), e.central.crc, std::string(content.begin(), content.end())});
   }
   listing.valid = true;
   return listing;

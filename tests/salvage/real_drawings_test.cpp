@@ -1,6 +1,5 @@
 // Damaged copies of drawings written by LibreOffice (and one streamed by Python's zipfile): every entry
 // whose bytes survived the damage comes out byte-identical, and no entry that lost bytes comes out.
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -8,27 +7,9 @@
 #include "archive/builtin_resources.h"
 #include "salvage/repair_job.h"
 #include "salvage/salvage_test_support.h"
+#include "support/zip_parse.h"
 
 namespace {
-
-std::uint32_t Le(const Bytes& b, std::size_t at, int width) {
-  std::uint32_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = v << 8 | b.at(at + static_cast<std::size_t>(i));
-  return v;
-}
-
-Bytes RawInflate(const Bytes& packed, std::size_t size) {
-  Bytes out(size);
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return {};
-  z.next_in = const_cast<Bytef*>(packed.data());
-  z.avail_in = static_cast<uInt>(packed.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&z, Z_FINISH);
-  inflateEnd(&z);
-  return rc == Z_STREAM_END ? out : Bytes{};
-}
 
 // One entry of the intact archive, found through its central directory.
 struct IntactEntry {
@@ -38,20 +19,14 @@ struct IntactEntry {
 };
 
 std::vector<IntactEntry> ReadIntact(const Bytes& zip, std::uint64_t& centralStart) {
-  std::size_t eocd = zip.size() - 22;
-  while (Le(zip, eocd, 4) != 0x06054b50) --eocd;
-  centralStart = Le(zip, eocd + 16, 4);
+  const ParsedArchive archive = ParseZip(zip);
+  EXPECT_TRUE(archive.valid) << archive.error;
+  centralStart = archive.directoryOffset;
   std::vector<IntactEntry> entries;
-  for (std::size_t at = centralStart; Le(zip, at, 4) == 0x02014b50;) {
-    const auto method = Le(zip, at + 10, 2), packed = Le(zip, at + 20, 4), size = Le(zip, at + 24, 4);
-    const auto n = Le(zip, at + 28, 2), m = Le(zip, at + 30, 2), k = Le(zip, at + 32, 2);
-    const auto local = Le(zip, at + 42, 4);
-    const std::string name(zip.begin() + static_cast<long>(at + 46), zip.begin() + static_cast<long>(at + 46 + n));
-    const std::uint64_t dataStart = local + 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
-    const Bytes data(zip.begin() + static_cast<long>(dataStart), zip.begin() + static_cast<long>(dataStart + packed));
-    const bool sizesInDescriptor = Le(zip, local + 18, 4) == 0;
-    entries.push_back({name, method == 0 ? data : RawInflate(data, size), dataStart + packed + (sizesInDescriptor ? 16 : 0)});
-    at += 46 + n + m + k;
+  for (const ParsedEntry& e : archive.entries) {
+    Bytes content;
+    EXPECT_TRUE(UnpackEntry(e, content)) << e.central.name;
+    entries.push_back({e.central.name, content, e.endOffset});
   }
   return entries;
 }

@@ -20,6 +20,8 @@
 
 namespace writer_test {
 
+using namespace test_zip;
+
 // Parses `zip` and checks what every archive of the writer must be: one disk, no comment, and the
 // central directory right before the end record at the very end.
 inline ParsedArchive ParseArchive(const Bytes& zip) {

@@ -21,7 +21,7 @@ struct Damage {
 
 Bytes WithoutCentralDirectory(const Bytes& file) {
   const std::size_t end = file.size() - 22;  // LibreOffice writes no archive comment
-  const std::size_t directory = Le32(file, end + 16);
+  const std::size_t directory = test_zip::Le32(file, end + 16);
   return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(directory));
 }
 Bytes CutAtSeventyPercent(const Bytes& file) {

@@ -77,11 +77,11 @@ struct ZipListing {
 // whose CRC-32 is the one recorded.
 inline ZipListing ReadZip(const std::string& path) {
   ZipListing listing;
-  const ParsedArchive archive = ParseZip(ReadFileBytes(path));
+  const test_zip::ParsedArchive archive = test_zip::ParseZip(ReadFileBytes(path));
   if (!archive.valid) return listing;
-  for (const ParsedEntry& e : archive.entries) {
+  for (const test_zip::ParsedEntry& e : archive.entries) {
     Bytes content;
-    if (!UnpackEntry(e, content) || Crc32(content) != e.central.crc) return listing;
+    if (!test_zip::UnpackEntry(e, content) || test_zip::Crc32(content) != e.central.crc) return listing;
     listing.items.push_back({e.central.name, e.central.method, e.central.flags, e.local.extra.size(),
                              e.central.extra.size(), e.central.crc, std::string(content.begin(), content.end())});
   }

@@ -19,13 +19,13 @@ struct IntactEntry {
 };
 
 std::vector<IntactEntry> ReadIntact(const Bytes& zip, std::uint64_t& centralStart) {
-  const ParsedArchive archive = ParseZip(zip);
+  const test_zip::ParsedArchive archive = test_zip::ParseZip(zip);
   EXPECT_TRUE(archive.valid) << archive.error;
   centralStart = archive.directoryOffset;
   std::vector<IntactEntry> entries;
-  for (const ParsedEntry& e : archive.entries) {
+  for (const test_zip::ParsedEntry& e : archive.entries) {
     Bytes content;
-    EXPECT_TRUE(UnpackEntry(e, content)) << e.central.name;
+    EXPECT_TRUE(test_zip::UnpackEntry(e, content)) << e.central.name;
     entries.push_back({e.central.name, content, e.endOffset});
   }
   return entries;

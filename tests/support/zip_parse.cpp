@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+namespace test_zip {
+
 namespace {
 
 constexpr std::uint32_t kLocalSignature = 0x04034B50;
@@ -145,3 +147,5 @@ bool UnpackEntry(const ParsedEntry& entry, Bytes& content) {
 std::uint32_t Crc32(const Bytes& data) {
   return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
 }
+
+}  // namespace test_zip

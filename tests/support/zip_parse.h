@@ -9,6 +9,9 @@
 
 #include "support/test_support.h"
 
+// Named apart: the layers' own test helpers (ZIP builders) use the same short names.
+namespace test_zip {
+
 std::uint16_t Le16(const Bytes& b, std::size_t at);
 std::uint32_t Le32(const Bytes& b, std::size_t at);
 
@@ -49,3 +52,5 @@ ParsedArchive ParseZip(const Bytes& zip);
 bool UnpackEntry(const ParsedEntry& entry, Bytes& content);
 
 std::uint32_t Crc32(const Bytes& data);
+
+}  // namespace test_zip

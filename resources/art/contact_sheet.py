@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Puts every artwork PNG on one sheet to judge the set as a whole: contact_sheet.py OUT.png
 
-Small pictures appear at their own size and enlarged three times (nearest neighbour, to see the pixel
+Small pictures appear at their own size and enlarged two or three times (nearest neighbour, to see the pixel
 grid), each beside its greyed form, made the way Qt's common style greys a disabled icon. Needs
 python3-pil; the sheet is a review aid, not part of the product.
 """
@@ -61,12 +61,21 @@ def sheet(out_path):
     for name, path in entries:
         picture = Image.open(path).convert("RGBA")
         if picture.height <= SMALL and picture.width <= 340:
-            big = picture.resize((picture.width * 3, picture.height * 3), Image.NEAREST)
+            zoom = 3 if picture.width <= 100 else 2
+            big = picture.resize((picture.width * zoom, picture.height * zoom), Image.NEAREST)
             grey = greyed(picture)
             rows.append([on(BODY, picture), on(BODY, grey), on(BODY, big), on(BODY, grey.resize(big.size, Image.NEAREST)),
                          on(WINDOW, picture)])
         else:
             rows.append([picture.convert("RGBA")])
+    # The header as the window paints it: the band, then the filler stretched, which must show no seam.
+    band = Image.open(os.path.join(HERE, "png", "header_band.png")).convert("RGBA")
+    filler = Image.open(os.path.join(HERE, "png", "header_filler.png")).convert("RGBA")
+    header = Image.new("RGBA", (900, band.height))
+    header.alpha_composite(band)
+    header.alpha_composite(filler.resize((900 - band.width, filler.height)), (band.width, 0))
+    entries.append(("header as painted", None))
+    rows.append([header])
     width = max(sum(t.width + 12 for t in row) for row in rows) + 24
     height = sum(max(t.height for t in row) + 12 for row in rows) + 24
     canvas = Image.new("RGBA", (width, height), (128, 128, 128, 255))

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libexpat1-dev
-          zip unzip libarchive-tools python3 file desktop-file-utils appstream man-db dpkg-dev)
+          zip unzip libarchive-tools python3 file qt6-base-dev qt6-svg-dev
+          desktop-file-utils appstream man-db dpkg-dev)
 BUILD_DIR=${ODREVO_BUILD_DIR:-build}
 
 install_missing() {

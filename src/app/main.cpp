@@ -1,0 +1,23 @@
+// odrevo: the desktop window.
+
+#include <cstdlib>
+
+#include "app/html_message_box.h"
+#include "app/odrevo_application.h"
+
+int main(int argc, char** argv) {
+  OdrevoApplication app(argc, argv);
+  QStringList arguments = app.arguments();
+  arguments.removeFirst();
+  // Unattended runs (scripts, the test suite) answer every message with a fixed button and see its
+  // text on stderr instead of waiting for a person.
+  const QByteArray answer = qgetenv("ODREVO_ANSWER_MESSAGES");
+  if (!answer.isEmpty()) {
+    SetMessageBoxAnswerer([button = answer.toInt()](const QString& text, const QString& caption, int style) {
+      std::fprintf(stderr, "odrevo: message (%s, %d): %s\n", caption.toUtf8().constData(), style, text.toUtf8().constData());
+      return button;
+    });
+  }
+  if (!app.StartUp(DrawingArguments(arguments))) return EXIT_FAILURE;
+  return app.exec();
+}

@@ -1,0 +1,271 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/application_look.h"
+#include "app/html_message_box.h"
+#include "app/shell_open.h"
+#include "app/splash_screen.h"
+#include "odrevo_config.h"
+#include "salvage/working_folder.h"
+#include "workbench/picture_resources.h"
+#include "workbench/window_surface.h"
+#include "workbench/workbench_view.h"
+
+namespace {
+const QString kProductName = QStringLiteral("Odrevo");
+constexpr int kMessagePaneWidth = 500;
+constexpr int kToolbarPicture = 48;
+
+// The toolbar's seven pictures, in the order of picture 338.
+constexpr int kToolbarOrder[] = {Command::kSelectFiles, Command::kRemoveFiles, Command::kRepairFiles,
+                                 Command::kBrowseFolder, Command::kSaveFiles,   Command::kSoftwareHelp,
+                                 Command::kAbout};
+
+// A command prompt: the status-bar text before the line break, the tooltip after it.
+struct Prompt {
+  QString status;
+  QString tip;
+};
+Prompt SplitPrompt(const QString& prompt) {
+  const int newline = prompt.indexOf(QLatin1Char('\n'));
+  return {prompt.left(newline), prompt.mid(newline + 1)};
+}
+}  // namespace
+
+std::unique_ptr<QSettings> OpenSettings() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, kProductName, kSettingsKey);
+}
+
+QString FindHelpIndex(const QString& programFolder) {
+  for (const QString& relative : {QStringLiteral("help/index.html"), QStringLiteral("../share/odrevo/help/index.html")}) {
+    const QString path = QDir(programFolder).absoluteFilePath(relative);
+    if (QFileInfo(path).isFile()) return QDir::cleanPath(path);
+  }
+  return {};
+}
+
+MainFrame::MainFrame(std::function<void(QWidget*)> about, bool showSplash) : about_(std::move(about)) {
+  setObjectName(QStringLiteral("mainFrame"));
+  CreateLogo();
+  if (showSplash) {
+    auto* splash = new SplashScreen();
+    splash->Create(this, QString(), 2000, 15);
+    splash->SetBitmap(Picture::kSplash, 255, 0, 255);
+    splash->Show();
+  }
+  ApplyLook(OpenSettings()->value(QStringLiteral("ApplicationLook"), kDefaultLook).toInt());
+  setWindowTitle(kFrameCaption);
+  setWindowIcon(QIcon(LoadPicture(Picture::kAppIcon)));
+  setMinimumSize(650, 450);
+  setContextMenuPolicy(Qt::PreventContextMenu);  // the bars cannot be hidden
+
+  view_ = new WorkbenchView(*this, this);
+  setCentralWidget(view_);
+  CreateMenus();
+  CreateToolbar();
+  CreateStatusBar();
+  CreateKeys();
+  AvailabilityChanged();
+  logo_->raise();
+}
+
+MainFrame::~MainFrame() = default;
+
+void MainFrame::CreateLogo() {
+  logo_ = new QLabel(this);
+  logo_->setObjectName(QStringLiteral("logoLabel"));
+  logo_->setAccessibleName(kProductName);
+  logo_->setPixmap(LoadPicture(Picture::kLogo));
+  logo_->setAlignment(Qt::AlignCenter);
+  logo_->setCursor(Qt::PointingHandCursor);
+  logo_->setToolTip(QStringLiteral(ODREVO_HOME_PAGE));
+  logo_->setMouseTracking(true);
+  logo_->installEventFilter(this);
+}
+
+QAction* MainFrame::AddCommand(QMenu* menu, int command, const QString& text, const QString& prompt,
+                               std::function<void()> run) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(QStringLiteral("command%1").arg(command));
+  action->setData(command);
+  if (!prompt.isEmpty()) {
+    const Prompt parts = SplitPrompt(prompt);
+    action->setStatusTip(parts.status);
+    action->setToolTip(parts.tip);
+  }
+  connect(action, &QAction::triggered, this, std::move(run));
+  menu->addAction(action);
+  actions_.insert(command, action);
+  return action;
+}
+
+void MainFrame::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  AddCommand(file, Command::kSelectFiles, QStringLiteral("&Select File(s)\tCtrl+N"),
+             QStringLiteral("Select corrupt .odg file(s)\nSelect file(s)"), [this] { SelectFilesCommand(); });
+  file->addSeparator();
+  AddCommand(file, Command::kRemoveFiles, QStringLiteral("&Remove File(s)\tCtrl+O"),
+             QStringLiteral("Remove .odg file(s) from the list\nRemove file(s)"), [this] { view_->RemoveFiles(); });
+  AddCommand(file, Command::kRepairFiles, QStringLiteral("&Repair File(s)\tCtrl+S"),
+             QStringLiteral("Repair corrupt .odg file(s)\nRepair file(s)"), [this] { view_->RepairFiles(); });
+  file->addSeparator();
+  AddCommand(file, Command::kBrowseFolder, QStringLiteral("Browse folder"),
+             QStringLiteral("Browse destination path to save repaired .odg file(s)\nBrowse folder"),
+             [this] { view_->BrowseFolder(); });
+  AddCommand(file, Command::kSaveFiles, QStringLiteral("Save file(s)"),
+             QStringLiteral("Save repaired .odg file(s)\nSave file(s)"), [this] { SaveFilesCommand(); });
+  file->addSeparator();
+  AddCommand(file, Command::kExit, QStringLiteral("E&xit"),
+             QStringLiteral("Quit the application; prompts to save documents\nExit"), [this] { close(); });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  AddCommand(help, Command::kAbout, QStringLiteral("&About Odrevo"), QStringLiteral("About Odrevo\nAbout"),
+             [this] { if (about_) about_(this); });
+  help->addSeparator();
+  AddCommand(help, Command::kSoftwareHelp, QStringLiteral("Software Help"), QStringLiteral("Help for Odrevo\nHelp"),
+             [this] { SoftwareHelp(); });
+  AddCommand(help, Command::kVisitWebPage, QStringLiteral("Visit Software WebPage"), QString(),
+             [this] { VisitWebPage(); });
+}
+
+void MainFrame::CreateToolbar() {
+  QToolBar* toolbar = addToolBar(QStringLiteral("Standard"));
+  toolbar->setObjectName(QStringLiteral("standardToolbar"));
+  toolbar->setMovable(false);
+  toolbar->setFloatable(false);
+  toolbar->setIconSize(QSize(kToolbarPicture, kToolbarPicture));
+  const QPixmap strip = LoadPicture(Picture::kToolbar);
+  int index = 0;
+  for (int command : kToolbarOrder) {
+    QAction* action = actions_.value(command);
+    if (!strip.isNull()) {
+      action->setIcon(QIcon(strip.copy(index * kToolbarPicture, 0, kToolbarPicture, kToolbarPicture)));
+    }
+    toolbar->addAction(action);
+    ++index;
+  }
+  // Menu items keep their texts only; the pictures belong to the toolbar.
+  for (QAction* action : actions_) action->setIconVisibleInMenu(false);
+}
+
+void MainFrame::CreateStatusBar() {
+  messagePane_ = new QLabel(kProductName, this);
+  messagePane_->setObjectName(QStringLiteral("messagePane"));
+  messagePane_->setFixedWidth(kMessagePaneWidth);
+  statusBar()->addWidget(messagePane_);
+  // The lock keys' states are not something Qt reports, so their panes stay greyed.
+  for (const QString& key : {QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")}) {
+    auto* indicator = new QLabel(key, this);
+    indicator->setObjectName(QStringLiteral("indicator") + key);
+    indicator->setEnabled(false);
+    statusBar()->addPermanentWidget(indicator);
+  }
+}
+
+void MainFrame::CreateKeys() {
+  // Ctrl+N and Ctrl+O select files, Ctrl+S saves, whatever the menu texts show beside Remove and Repair.
+  const auto bind = [this](const QKeySequence& keys, std::function<void()> run, const char* name) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setObjectName(QLatin1String(name));
+    connect(shortcut, &QShortcut::activated, this, std::move(run));
+  };
+  bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { SelectFilesCommand(); }, "newShortcut");
+  bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { SelectFilesCommand(); }, "openShortcut");
+  bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveFilesCommand(); }, "saveShortcut");
+}
+
+QAction* MainFrame::Action(int command) const { return actions_.value(command); }
+
+void MainFrame::AvailabilityChanged() {
+  if (!view_ || actions_.isEmpty()) return;
+  actions_.value(Command::kSelectFiles)->setEnabled(view_->SelectAllowed());
+  actions_.value(Command::kRemoveFiles)->setEnabled(view_->FileCommandsAllowed());
+  actions_.value(Command::kRepairFiles)->setEnabled(view_->FileCommandsAllowed());
+  actions_.value(Command::kBrowseFolder)->setEnabled(view_->SaveCommandsAllowed());
+  actions_.value(Command::kSaveFiles)->setEnabled(view_->SaveCommandsAllowed());
+}
+
+void MainFrame::SelectFilesCommand() {
+  if (view_ && view_->SelectAllowed()) view_->SelectFiles();
+}
+
+void MainFrame::SaveFilesCommand() {
+  if (view_ && view_->SaveCommandsAllowed()) view_->SaveFiles();
+}
+
+void MainFrame::SoftwareHelp() {
+  const QString index = FindHelpIndex(QCoreApplication::applicationDirPath());
+  if (index.isEmpty()) {
+    ShowMessage(nullptr, QStringLiteral("Odrevo help file not found, please re-install the software. "),
+                kMessageInformation);
+    return;
+  }
+  OpenThroughShell(index);
+}
+
+void MainFrame::VisitWebPage() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  OpenThroughShell(QStringLiteral(ODREVO_PRODUCT_PAGE));
+  QApplication::restoreOverrideCursor();
+}
+
+void MainFrame::ApplyLook(int value) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  look_ = value;
+  InstallLook(LookFor(value));
+  OpenSettings()->setValue(QStringLiteral("ApplicationLook"), value);
+  update();
+  QApplication::restoreOverrideCursor();
+}
+
+void MainFrame::ShowStatusText(const QString& text) {
+  if (messagePane_) messagePane_->setText(text);
+}
+
+int MainFrame::ShowMessage(QWidget* owner, const QString& text, int style) {
+  return HtmlMessageBox(owner, text, kProductName, style);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  if (isMinimized()) showMaximized();
+  if (IsProcessing()) {
+    ShowMessage(nullptr, QStringLiteral("Please stop the running process before closing the application."),
+                kMessageInformation);
+    event->ignore();
+    return;
+  }
+  if (ShowMessage(nullptr, QStringLiteral("Do you really want to exit?"), kMessageQuestion) != kMessageResultYes) {
+    event->ignore();
+    return;
+  }
+  ClearWorkingFolderAtClose();
+  event->accept();
+}
+
+void MainFrame::ClearWorkingFolderAtClose() {
+  if (view_) ::ClearWorkingFolder(view_->Surface(), GetWorkingFolderPath());
+}
+
+void MainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (logo_) logo_->setGeometry(width() - 250, 28, 245, 50);
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == logo_) {
+    if (event->type() == QEvent::MouseMove) ShowStatusText(kProductName);
+    if (event->type() == QEvent::MouseButtonRelease) OpenThroughShell(QStringLiteral(ODREVO_HOME_PAGE));
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

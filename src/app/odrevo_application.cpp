@@ -1,0 +1,67 @@
+#include "app/odrevo_application.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/html_message_box.h"
+#include "app/instance_guard.h"
+#include "app/main_frame.h"
+#include "workbench/picture_resources.h"
+#include "workbench/workbench_view.h"
+
+namespace {
+// The faces the window's pixel layout was made for, on the metric-compatible fonts Linux has.
+void MapWindowsFaces() {
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+  QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), QStringLiteral("Liberation Sans"));
+}
+}  // namespace
+
+QStringList DrawingArguments(const QStringList& arguments) {
+  QStringList drawings;
+  for (const QString& argument : arguments) {
+    if (argument.endsWith(QLatin1String(".odg"), Qt::CaseInsensitive)) {
+      drawings.append(QFileInfo(argument).absoluteFilePath());
+    } else {
+      std::fprintf(stderr, "odrevo: %s: not an .odg file, ignored\n", argument.toLocal8Bit().constData());
+    }
+  }
+  return drawings;
+}
+
+OdrevoApplication::OdrevoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("odrevo"));
+  setApplicationDisplayName(QStringLiteral("Odrevo"));
+  setDesktopFileName(QStringLiteral("org.example.Odrevo"));
+  setWindowIcon(QIcon(LoadPicture(Picture::kAppIcon)));
+  MapWindowsFaces();
+}
+
+OdrevoApplication::~OdrevoApplication() = default;
+
+bool OdrevoApplication::StartUp(const QStringList& files) {
+  guard_ = std::make_unique<InstanceGuard>();
+  if (guard_->AnotherCopyRunning()) {
+    PlainSystemMessage(QStringLiteral("Another instance of application is already running"), QStringLiteral("Odrevo"));
+    return false;
+  }
+  frame_ = std::make_unique<MainFrame>([this](QWidget* owner) { About(owner); });
+  frame_->showMaximized();
+  frame_->repaint();
+  // The first sight of the program is the file selection, or the files the desktop handed over.
+  QTimer::singleShot(0, frame_.get(), [this, files] {
+    if (files.isEmpty()) {
+      frame_->SelectFilesCommand();
+    } else {
+      frame_->View()->AddSelectedFiles(files);
+    }
+  });
+  return true;
+}
+
+void OdrevoApplication::About(QWidget* owner) {
+  HtmlMessageBox(owner, QStringLiteral("Odrevo - v1.0"), QStringLiteral("Odrevo"), kMessageInformation);
+}

@@ -1,0 +1,245 @@
+// The main frame and its workbench driven through their widgets: the window's states across a repair
+// and a save, the close handling, the menus' enabling and the keys.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/main_frame.h"
+#include "window_support/window_test_support.h"
+#include "workbench/file_list.h"
+#include "workbench/log_pane.h"
+#include "workbench/picture_box.h"
+#include "workbench/prompt_edit.h"
+#include "workbench/workbench_view.h"
+
+namespace {
+
+// What the user can see and use in one moment.
+struct StateSnapshot {
+  bool select, remove, repair, browse, save, media, destination;
+  bool stopShown, stopEnabled;  // enabled counts only while shown
+  ProgressRows rows;
+  int preview;
+  bool processing;
+  bool operator==(const StateSnapshot&) const = default;
+};
+
+StateSnapshot Snapshot(MainFrame& frame) {
+  WorkbenchView& view = *frame.View();
+  auto enabled = [&](const char* name) { return view.findChild<QWidget*>(QLatin1String(name))->isEnabled(); };
+  return {enabled("selectFilesButton"), enabled("removeFilesButton"), enabled("repairFilesButton"),
+          enabled("browseButton"),      enabled("saveButton"),        enabled("mediaCheckBox"),
+          enabled("destinationField"),  !view.StopButton()->isHidden(), !view.StopButton()->isHidden() && view.StopButton()->isEnabled(),
+          view.VisibleProgressRows(),   view.Preview()->Message(),      frame.IsProcessing()};
+}
+
+}  // namespace
+
+namespace QTest {
+template <>
+char* toString(const StateSnapshot& s) {
+  return qstrdup(QStringLiteral("select %1 remove %2 repair %3 browse %4 save %5 media %6 destination %7 stop %8/%9 "
+                                "rows %10 preview %11 processing %12")
+                     .arg(s.select).arg(s.remove).arg(s.repair).arg(s.browse).arg(s.save).arg(s.media)
+                     .arg(s.destination).arg(s.stopShown).arg(s.stopEnabled).arg(int(s.rows)).arg(s.preview)
+                     .arg(s.processing).toUtf8());
+}
+}  // namespace QTest
+
+class MainFrameTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    env_ = std::make_unique<WindowTestEnvironment>();
+    answers_ = std::make_unique<MessageAnswerer>(kMessageResultOk);
+    frame_ = std::make_unique<MainFrame>(nullptr, false);
+    frame_->resize(1024, 700);
+    frame_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+    QDir().mkpath(env_->Path("in"));
+    QDir().mkpath(env_->Path("out"));
+  }
+  void cleanup() {
+    frame_->View()->WaitForJob();
+    frame_.reset();
+    answers_.reset();
+    env_.reset();
+  }
+
+  void statesAcrossARepairAndASave() {
+    WorkbenchView& view = *frame_->View();
+    const StateSnapshot start{true, false, false, false, false, false, false, false, false, ProgressRows::None, 0, false};
+    QCOMPARE(Snapshot(*frame_), start);
+
+    const QStringList files{DamagedCopy("shapes_text.odg", env_->Path("in"), "one.odg"),
+                            DamagedCopy("mixed_pictures.odg", env_->Path("in"), "two.odg")};
+    view.AddSelectedFiles(files);
+    const StateSnapshot listed{true, true, true, false, false, false, false, false, false, ProgressRows::None, 1, false};
+    QCOMPARE(Snapshot(*frame_), listed);
+    QCOMPARE(view.Log()->toPlainText(), QStringLiteral("Select .odg file(s) to Repair...."));
+
+    // The states inside a job are taken when its first log line arrives.
+    std::optional<StateSnapshot> during;
+    auto connection = connect(view.Log()->document(), &QTextDocument::contentsChanged, this, [&] {
+      if (!during && !view.Log()->toPlainText().isEmpty()) during = Snapshot(*frame_);
+    });
+    QTest::mouseClick(view.findChild<QPushButton*>("repairFilesButton"), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return !view.JobRunning(); }));
+    const StateSnapshot repairing{false, false, false, false, false, false, false, true, true, ProgressRows::Both, 2, true};
+    QVERIFY(during);
+    QCOMPARE(*during, repairing);
+    const StateSnapshot repaired{true, true, true, true, true, true, true, false, false, ProgressRows::None, 3, false};
+    QCOMPARE(Snapshot(*frame_), repaired);
+    QCOMPARE(view.Files()->RepairedMark(0), 1);
+    QCOMPARE(view.Files()->RepairedMark(1), 1);
+    const QString log = view.Log()->toPlainText();
+    const int first = log.indexOf(files[0] + QStringLiteral("  Repaired...."));
+    const int second = log.indexOf(files[1] + QStringLiteral("  Repaired...."));
+    QVERIFY2(first >= 0 && second > first, qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("Repairing process completed....")));
+
+    during.reset();
+    view.Destination()->SetText(env_->Path("out"));
+    QTest::mouseClick(view.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return !view.JobRunning(); }));
+    disconnect(connection);
+    const StateSnapshot saving{false, false, false, false, false, false, false, true, true, ProgressRows::TotalOnly, 3, true};
+    QVERIFY(during);
+    QCOMPARE(*during, saving);
+    QCOMPARE(Snapshot(*frame_), repaired);  // the saved state enables what the repaired state does
+    QVERIFY(QFileInfo(env_->Path("out/ODREP_one.odg")).isFile());
+    QVERIFY(QFileInfo(env_->Path("out/ODREP_two.odg")).isFile());
+    QVERIFY(QFileInfo(env_->Path("out/two.odg_MediaContent")).isDir());
+    const QString saveLog = view.Log()->toPlainText();
+    QVERIFY(saveLog.indexOf(files[0] + QStringLiteral(" saving of file done....")) <
+            saveLog.indexOf(files[1] + QStringLiteral(" saving of file done....")));
+    QVERIFY(answers_->Texts().last().startsWith(QStringLiteral("File(s) saving process has been completed.")));
+  }
+
+  void removingTheLastRowReturnsToTheStartState() {
+    WorkbenchView& view = *frame_->View();
+    view.AddSelectedFiles({env_->Path("in/a.odg")});
+    view.Destination()->SetText(env_->Path("out"));
+    view.Files()->selectAll();
+    view.RemoveFiles();
+    QCOMPARE(view.Files()->RowCount(), 0);
+    QCOMPARE(view.Preview()->Message(), 0);
+    QCOMPARE(view.Destination()->Text(), QString());
+    QVERIFY(!view.Destination()->PromptShowing());
+    QVERIFY(!view.FileCommandsAllowed());
+    QCOMPARE(view.Log()->toPlainText(), QStringLiteral("Click Select files to select .odg file(s) to repair...."));
+  }
+
+  void closeIsRefusedWhileAJobRuns() {
+    frame_->SetProcessing(true);
+    QVERIFY(!frame_->close());
+    QVERIFY(frame_->isVisible());
+    QCOMPARE(answers_->Texts(), QStringList{QStringLiteral("Please stop the running process before closing the application.")});
+    QCOMPARE(answers_->Messages().back().style, kMessageInformation);
+    frame_->SetProcessing(false);
+  }
+
+  void closeAsksAndClearsTheWorkingFolderOnYes() {
+    QDir().mkpath(env_->WorkingFolder() + QStringLiteral("/one.odg0"));
+    answers_->Answer(kMessageResultNo);
+    QVERIFY(!frame_->close());
+    QCOMPARE(answers_->Messages().back().text, QStringLiteral("Do you really want to exit?"));
+    QCOMPARE(answers_->Messages().back().style, kMessageQuestion);
+    QVERIFY(QFileInfo(env_->WorkingFolder()).isDir());
+
+    answers_->Answer(kMessageResultYes);
+    QVERIFY(frame_->close());
+    QVERIFY(!QFileInfo::exists(env_->WorkingFolder()));
+  }
+
+  void closingFromMinimizedRestoresMaximized() {
+    frame_->showMinimized();
+    answers_->Answer(kMessageResultNo);
+    frame_->close();
+    QVERIFY(frame_->windowState() & Qt::WindowMaximized);
+  }
+
+  void menusFollowTheViewsFlags() {
+    WorkbenchView& view = *frame_->View();
+    QVERIFY(frame_->Action(Command::kSelectFiles)->isEnabled());
+    QVERIFY(!frame_->Action(Command::kRemoveFiles)->isEnabled());
+    QVERIFY(!frame_->Action(Command::kSaveFiles)->isEnabled());
+    view.EnableFileCommands(true);
+    view.EnableSaveCommands(true);
+    view.SetSelectAllowed(false);
+    QVERIFY(!frame_->Action(Command::kSelectFiles)->isEnabled());
+    QVERIFY(frame_->Action(Command::kRemoveFiles)->isEnabled());
+    QVERIFY(frame_->Action(Command::kRepairFiles)->isEnabled());
+    QVERIFY(frame_->Action(Command::kBrowseFolder)->isEnabled());
+    QVERIFY(frame_->Action(Command::kSaveFiles)->isEnabled());
+    QCOMPARE(frame_->Action(Command::kRemoveFiles)->text(), QStringLiteral("&Remove File(s)\tCtrl+O"));
+    QCOMPARE(frame_->Action(Command::kRemoveFiles)->statusTip(), QStringLiteral("Remove .odg file(s) from the list"));
+    QCOMPARE(frame_->Action(Command::kRemoveFiles)->toolTip(), QStringLiteral("Remove file(s)"));
+  }
+
+  void ctrlOSelectsFiles() {
+    const QString file = DamagedCopy("shapes_text.odg", env_->Path("in"), "picked.odg");
+    AnswerNextFileDialog({file});
+    QTest::keyClick(frame_.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(frame_->View()->Files()->RowCount(), 1);
+    QCOMPARE(frame_->View()->Files()->RowText(0), file);
+  }
+
+  void ctrlSSavesOnlyWhileSaveIsAllowed() {
+    WorkbenchView& view = *frame_->View();
+    view.AddSelectedFiles({DamagedCopy("shapes_text.odg", env_->Path("in"), "k.odg")});
+    view.Destination()->SetText(env_->Path("out"));
+    QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!view.JobRunning());
+    QVERIFY(!QFileInfo::exists(env_->Path("out/ODREP_k.odg")));
+
+    view.RepairFiles();
+    QVERIFY(WaitUntil([&] { return !view.JobRunning(); }));
+    QTest::keyClick(frame_.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(WaitUntil([&] { return !view.JobRunning(); }));
+    QVERIFY(QFileInfo(env_->Path("out/ODREP_k.odg")).isFile());
+    QCOMPARE(view.Files()->RowCount(), 1);  // neither removed nor repaired again
+  }
+
+  void logoKeepsItsPlaceAndNamesItself() {
+    frame_->resize(900, 600);
+    QCOMPARE(frame_->Logo()->geometry(), QRect(900 - 250, 28, 245, 50));
+    QTest::mouseMove(frame_->Logo());
+    QCOMPARE(frame_->MessagePane()->text(), QStringLiteral("Odrevo"));
+    QCOMPARE(frame_->Logo()->cursor().shape(), Qt::PointingHandCursor);
+  }
+
+  void hoverPutsAControlsTextIntoTheStatusBar() {
+    WorkbenchView& view = *frame_->View();
+    QTest::mouseMove(view.findChild<QPushButton*>("exitButton"));
+    QCOMPARE(frame_->MessagePane()->text(), QStringLiteral("Exit"));
+    QTest::mouseMove(view.Preview());
+    QCOMPARE(frame_->MessagePane()->text(), QString());
+  }
+
+  void captionSizeAndPanes() {
+    QCOMPARE(frame_->windowTitle(), QStringLiteral("Odrevo - v1.0"));
+    QCOMPARE(frame_->minimumSize(), QSize(650, 450));
+    QCOMPARE(frame_->MessagePane()->width(), 500);
+    QCOMPARE(frame_->MessagePane()->text(), QStringLiteral("Odrevo"));
+  }
+
+  void missingHelpShowsTheNotFoundMessage() {
+    frame_->SoftwareHelp();
+    QCOMPARE(answers_->Texts(), QStringList{QStringLiteral("Odrevo help file not found, please re-install the software. ")});
+  }
+
+ private:
+  std::unique_ptr<WindowTestEnvironment> env_;
+  std::unique_ptr<MessageAnswerer> answers_;
+  std::unique_ptr<MainFrame> frame_;
+};
+
+QTEST_MAIN(MainFrameTest)
+#include "main_frame_test.moc"

@@ -18,11 +18,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ODREVO_PRODUCT_PAGE})
 # dpkg-shlibdeps turns what the programs link (Qt, zlib, pugixml, expat, the C++ runtime) into versioned
 # dependencies. What they only start or load at run time has to be named by hand: the EMF converter is a
-# separate program, and Qt finds its window-system plugins only at start-up.
+# separate program, Qt finds its window-system plugins only at start-up, and the SVG that the converter
+# writes is drawn by QtSvg, which the linker may drop when no symbol of it is called directly (Qt can
+# also reach it as an image-format plugin, shipped in the same package).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(ODREVO_RUNTIME_DEPENDS "emf2svg")
 if(TARGET odrevo)
-  string(APPEND ODREVO_RUNTIME_DEPENDS ", qt6-qpa-plugins")
+  string(APPEND ODREVO_RUNTIME_DEPENDS ", libqt6svg6, qt6-qpa-plugins")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${ODREVO_RUNTIME_DEPENDS})
 

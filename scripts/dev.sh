@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a Debian/Ubuntu machine for Odrevo, builds it, and then starts it or runs the test suite.
-#   scripts/dev.sh start [args...]   install what is missing, build, start Odrevo
+#   scripts/dev.sh start [files...]  install what is missing, build, start the Odrevo window
 #   scripts/dev.sh test              install what is missing, build, run every test through ctest
 # Installing packages needs root: run as root or with sudo available.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libexpat1-dev
-          zip unzip libarchive-tools python3 file qt6-base-dev qt6-svg-dev
+          zip unzip libarchive-tools python3 file
+          qt6-base-dev qt6-svg-dev pkg-config libxcb1-dev fonts-liberation2 emf2svg xvfb xauth
           desktop-file-utils appstream man-db dpkg-dev)
 BUILD_DIR=${ODREVO_BUILD_DIR:-build}
 
@@ -34,8 +35,11 @@ case "${1:-start}" in
     install_missing
     build
     shift || true
-    if [ $# -eq 0 ]; then exec "$BUILD_DIR/src/cli/odrevo-cli" --help; fi
-    exec "$BUILD_DIR/src/cli/odrevo-cli" "$@"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "No display to show the Odrevo window on (neither DISPLAY nor WAYLAND_DISPLAY is set); without one, use the command line: $BUILD_DIR/src/cli/odrevo-cli -d OUT damaged.odg" >&2
+      exit 1
+    fi
+    exec "$BUILD_DIR/src/app/odrevo" "$@"
     ;;
   test)
     install_missing
@@ -43,7 +47,7 @@ case "${1:-start}" in
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
     ;;
   *)
-    echo "usage: scripts/dev.sh start [odrevo-cli arguments] | scripts/dev.sh test" >&2
+    echo "usage: scripts/dev.sh start [damaged.odg...] | scripts/dev.sh test" >&2
     exit 2
     ;;
 esac

@@ -95,3 +95,17 @@ void AnswerNextFileDialog(const QStringList& paths) {
   });
   poll->start(10);
 }
+
+#include <QImage>
+
+void WritePicture(const QString& path, bool valid) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (valid) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    image.save(path, "PNG");
+    return;
+  }
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write("\x89PNG\r\n\x1a\n broken");
+}

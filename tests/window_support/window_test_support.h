@@ -60,3 +60,24 @@ class QFileDialog;
 // Answers the next file dialog the program opens: chooses `paths` (all in one folder) and accepts, or
 // cancels when `paths` is empty. Runs from the event loop while the dialog is modal.
 void AnswerNextFileDialog(const QStringList& paths);
+
+#include "workbench/workbench_host.h"
+
+// A stand-in for the main frame around a workbench under test: messages go through the real message
+// box (so a MessageAnswerer answers them), the status text and close requests are kept.
+class TestHost : public WorkbenchHost {
+ public:
+  MainFrameSurface frame;
+  QString statusText;
+  int closeRequests = 0;
+  MainFrameSurface& Frame() override { return frame; }
+  void ShowStatusText(const QString& text) override { statusText = text; }
+  int ShowMessage(QWidget* owner, const QString& text, int style) override {
+    return HtmlMessageBox(owner, text, QStringLiteral("Odrevo"), style);
+  }
+  void RequestClose() override { ++closeRequests; }
+  void AvailabilityChanged() override {}
+};
+
+// Writes a small valid PNG (or, with `valid` false, bytes no decoder takes) at `path`, making folders.
+void WritePicture(const QString& path, bool valid = true);

@@ -27,5 +27,9 @@ if(TARGET odrevo)
   string(APPEND ODREVO_RUNTIME_DEPENDS ", libqt6svg6, qt6-qpa-plugins")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ${ODREVO_RUNTIME_DEPENDS})
+# The window asks for Arial and Times New Roman; Liberation has their metrics, so its layout stays as drawn.
+if(TARGET odrevo)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+endif()
 
 include(CPack)

@@ -103,6 +103,7 @@ QAction* MainFrame::AddCommand(QMenu* menu, int command, const QString& text, co
     const Prompt parts = SplitPrompt(prompt);
     action->setStatusTip(parts.status);
     action->setToolTip(parts.tip);
+    action->setIconText(parts.tip);  // a toolbar button never shows the menu's key hint
   }
   connect(action, &QAction::triggered, this, std::move(run));
   menu->addAction(action);

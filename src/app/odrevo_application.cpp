@@ -34,7 +34,6 @@ QStringList DrawingArguments(const QStringList& arguments) {
 
 OdrevoApplication::OdrevoApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("odrevo"));
-  setApplicationDisplayName(QStringLiteral("Odrevo"));
   setDesktopFileName(QStringLiteral("org.example.Odrevo"));
   setWindowIcon(QIcon(LoadPicture(Picture::kAppIcon)));
   MapWindowsFaces();

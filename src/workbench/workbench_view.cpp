@@ -49,6 +49,16 @@ QFont MakeFont(const QString& family, int cellPixels, int weight) {
   return font;
 }
 
+// The label's font, made smaller only as far as needed for its whole text to fit `width`: the
+// destination label's text is wider than its place at the layout's nominal size.
+void FitTextToWidth(QLabel* label, const QFont& nominal, int width) {
+  QFont font = nominal;
+  while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(label->text()) > width) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  label->setFont(font);
+}
+
 void Place(QWidget* widget, const Box& box) {
   if (widget) widget->setGeometry(box.ToRect());
 }
@@ -285,6 +295,7 @@ void WorkbenchView::Relayout() {
   Place(fileList_, layout.fileList);
   Place(previewPane_, layout.previewPane);
   Place(destinationLabel_, layout.destinationLabel);
+  FitTextToWidth(destinationLabel_, headingFont_, layout.destinationLabel.ToRect().width());
   Place(destination_, layout.destinationField);
   Place(browseButton_, layout.browseButton);
   Place(saveButton_, layout.saveButton);

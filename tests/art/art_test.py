@@ -12,6 +12,7 @@ import xml.etree.ElementTree as ET
 
 ART = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 sys.path.insert(0, ART or ".")
+sys.dont_write_bytecode = True  # a test leaves the source tree as it found it
 import pngio  # noqa: E402  (lives beside the artwork)
 
 RGB, RGBA = 2, 6

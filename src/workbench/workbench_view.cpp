@@ -447,10 +447,13 @@ void WorkbenchView::RemoveFiles() {
   // Each folder goes by the row's position at the moment of its removal; the rows below move up.
   while (!selected.isEmpty()) {
     const int row = selected.takeFirst();
-    const std::wstring folder = PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row);
     ShowPreview(QString(), 6);
-    DeleteFolderTree(folder);
-    QDir().rmdir(ToQString(folder));
+    // Without a working folder (its parent was refused) there is no per-file folder to delete.
+    if (!workingFolder.empty()) {
+      const std::wstring folder = PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row);
+      DeleteFolderTree(folder);
+      QDir().rmdir(ToQString(folder));
+    }
     delete fileList_->takeTopLevelItem(row);
     for (int& later : selected) --later;
   }

@@ -34,7 +34,19 @@ QString PicturePath(int number) {
   return {};
 }
 
+// The pictures are compiled into this static library; the linker keeps their resource initialiser only
+// when something calls it, so the first load registers them by hand. Q_INIT_RESOURCE must be used from the
+// global namespace.
+static void RegisterArtResources() {
+  static const bool registered = [] {
+    Q_INIT_RESOURCE(art);
+    return true;
+  }();
+  (void)registered;
+}
+
 QPixmap LoadPicture(int number) {
+  RegisterArtResources();
   const QString path = PicturePath(number);
   return path.isEmpty() ? QPixmap() : QPixmap(path);
 }

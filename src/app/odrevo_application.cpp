@@ -37,6 +37,8 @@ OdrevoApplication::OdrevoApplication(int& argc, char** argv) : QApplication(argc
   setDesktopFileName(QStringLiteral("org.example.Odrevo"));
   setWindowIcon(QIcon(LoadPicture(Picture::kAppIcon)));
   MapWindowsFaces();
+  // The dialog face at 8 points, the size the window's 100-pixel buttons were made for.
+  setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
 }
 
 OdrevoApplication::~OdrevoApplication() = default;

@@ -80,7 +80,12 @@ MainFrame::MainFrame(std::function<void(QWidget*)> about, bool showSplash) : abo
   logo_->raise();
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame() {
+  // A job still running ends at its next check; the view goes while this frame is still whole.
+  SetProcessing(false);
+  delete view_;
+  view_ = nullptr;
+}
 
 void MainFrame::CreateLogo() {
   logo_ = new QLabel(this);

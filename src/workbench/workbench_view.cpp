@@ -95,10 +95,9 @@ WorkbenchView::WorkbenchView(WorkbenchHost& host, QWidget* parent)
   CreateControls();
 }
 
-WorkbenchView::~WorkbenchView() {
-  host_.Frame().SetProcessing(false);
-  jobRunner_->WaitServingEvents();
-}
+// The host may already be gone (a frame deletes its children from its base class's destructor), so only
+// the job is waited for here; whoever ends the window clears the processing flag first.
+WorkbenchView::~WorkbenchView() { jobRunner_->WaitServingEvents(); }
 
 QPushButton* WorkbenchView::MakeButton(int number, const QString& text, int picture, const QString& tooltip,
                                        const char* name) {

@@ -59,6 +59,15 @@ void FitTextToWidth(QLabel* label, const QFont& nominal, int width) {
   label->setFont(font);
 }
 
+// Labels and the check box sit on the body colour, in black.
+void PaintOnBody(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgb(kBodyColour));
+  palette.setColor(QPalette::WindowText, Qt::black);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
 void Place(QWidget* widget, const Box& box) {
   if (widget) widget->setGeometry(box.ToRect());
 }
@@ -116,12 +125,7 @@ QLabel* WorkbenchView::MakeLabel(const QString& text, const QFont& font, const c
   label->setObjectName(QLatin1String(name));
   label->setProperty(kNumberProperty, Control::kLabel);
   label->setFont(font);
-  // Labels sit on the body colour, in black.
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgb(kBodyColour));
-  palette.setColor(QPalette::WindowText, Qt::black);
-  label->setPalette(palette);
-  label->setAutoFillBackground(true);
+  PaintOnBody(label);
   WatchHover(label);
   return label;
 }
@@ -203,11 +207,7 @@ void WorkbenchView::CreateControls() {
   mediaCheck_->setObjectName(QStringLiteral("mediaCheckBox"));
   mediaCheck_->setProperty(kNumberProperty, Control::kMediaCheck);
   mediaCheck_->setFont(fieldFont_);
-  QPalette checkPalette = mediaCheck_->palette();
-  checkPalette.setColor(QPalette::Window, QColor::fromRgb(kBodyColour));
-  checkPalette.setColor(QPalette::WindowText, Qt::black);
-  mediaCheck_->setPalette(checkPalette);
-  mediaCheck_->setAutoFillBackground(true);
+  PaintOnBody(mediaCheck_);
   WatchHover(mediaCheck_);
 
   connect(selectButton_, &QPushButton::clicked, this, &WorkbenchView::SelectFiles);

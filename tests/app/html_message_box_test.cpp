@@ -11,20 +11,6 @@
 #include "app/html_message_box.h"
 #include "window_support/window_test_support.h"
 
-namespace {
-// Runs `act` on the next message box once it is up.
-void OnNextBox(std::function<void(QMessageBox*)> act) {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, [poll, act] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    poll->stop();
-    poll->deleteLater();
-    act(box);
-  });
-  poll->start(10);
-}
-}  // namespace
 
 class HtmlMessageBoxTest : public QObject {
   Q_OBJECT
@@ -59,7 +45,7 @@ class HtmlMessageBoxTest : public QObject {
   }
   void questionAnswers() {
     QFETCH(int, button);
-    OnNextBox([button](QMessageBox* box) {
+    OnNextModal<QMessageBox>([button](QMessageBox* box) {
       if (button < 0) {
         QTest::keyClick(box, Qt::Key_Escape);
       } else {
@@ -74,7 +60,7 @@ class HtmlMessageBoxTest : public QObject {
     QString shownText;
     bool openAfterLink = false;
     QString style;
-    OnNextBox([&](QMessageBox* box) {
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
       shownText = box->text();
       style = box->styleSheet();
       auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

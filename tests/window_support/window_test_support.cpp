@@ -1,9 +1,13 @@
 #include "window_support/window_test_support.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
 #include <QThread>
 
 #include "support/test_support.h"
@@ -68,19 +72,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return true;
 }
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QTimer>
-
 void AnswerNextFileDialog(const QStringList& paths) {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, [poll, paths] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll->stop();
-    poll->deleteLater();
+  OnNextModal<QFileDialog>([paths](QFileDialog* dialog) {
     if (paths.isEmpty()) {
       dialog->reject();
       return;
@@ -93,10 +86,7 @@ void AnswerNextFileDialog(const QStringList& paths) {
     }
     static_cast<QDialog*>(dialog)->accept();  // virtual: the file dialog checks the names
   });
-  poll->start(10);
 }
-
-#include <QImage>
 
 void WritePicture(const QString& path, bool valid) {
   QDir().mkpath(QFileInfo(path).absolutePath());

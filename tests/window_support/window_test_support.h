@@ -56,7 +56,24 @@ QString DamagedCopy(const QString& name, const QString& folder, const QString& c
 // Polls `condition`, serving events, until it holds or `timeoutMs` passes.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
-class QFileDialog;
+#include <QApplication>
+#include <QTimer>
+
+// Runs `act` on the next modal dialog of type `Dialog` once it is up (the caller then runs the code that
+// opens it, which waits in the dialog's own event loop).
+template <typename Dialog>
+void OnNextModal(std::function<void(Dialog*)> act) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    act(dialog);
+  });
+  poll->start(10);
+}
+
 // Answers the next file dialog the program opens: chooses `paths` (all in one folder) and accepts, or
 // cancels when `paths` is empty. Runs from the event loop while the dialog is modal.
 void AnswerNextFileDialog(const QStringList& paths);

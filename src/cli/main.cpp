@@ -6,8 +6,10 @@
 #include "cli_options.h"
 #include "odrevo_config.h"
 #include "repair_command_line.h"
+#include "salvage/file_io.h"
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   CliOptions options;
   std::string error;

@@ -1,9 +1,11 @@
 // One entry from the damaged file to its target. Memory stays bounded whatever sizes the header claims:
 // bytes move in fixed-size pieces, and the inflated data goes to a file that replaces the target only
-// once the whole uncompressed size was produced.
+// once the whole uncompressed size was produced. Damaged data is skipped quietly; a failure of the
+// system (a full disk, a file size limit, a name the file system refuses) is handed back in its words.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -20,12 +22,17 @@ bool IsStoredCopy(const SalvageEntry& entry) {
   return entry.compressedSize == entry.uncompressedSize && entry.compressedSize != 0;
 }
 
+// The system's words for the error of the call that just failed.
+std::wstring LastError() { return SystemErrorText(errno); }
+
 // Only bytes that are in the damaged file are copied: a stored entry cut short is skipped, never padded.
-void CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
   PendingFile target(targetPath);
-  if (!target.valid()) return;
-  if (CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd()) != static_cast<long long>(entry.compressedSize)) return;
-  target.Commit();
+  if (!target.valid()) return LastError();
+  const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd());
+  if (copied < 0) return LastError();
+  if (copied != static_cast<long long>(entry.compressedSize)) return {};
+  return target.Commit() ? std::wstring() : LastError();
 }
 
 // The entry's compressed bytes in a fresh "OPC" file of the private temporary folder, removed when the
@@ -33,13 +40,15 @@ void CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targ
 class CompressedCopy {
  public:
   CompressedCopy(const SalvageEntry& entry, int damaged) {
-    std::wstring folder, error;
-    if (!PrivateTempFolder(folder, error)) return;
+    std::wstring folder;
+    if (!PrivateTempFolder(folder, error_)) return;
     UniqueFd file = CreateUniqueFile(ToFsPath(folder) + "/OPC", ".tmp", 0600, path_);
     // Data cut off by the end of the damaged file is copied as far as it goes; the reader then reports
     // the stream as damaged.
     if (file.valid() && CopyRange(damaged, entry.dataOffset, entry.compressedSize, file.get()) >= 0 && file.Close())
       ready_ = true;
+    else
+      error_ = LastError();
   }
   ~CompressedCopy() {
     if (!path_.empty()) ::unlink(path_.c_str());
@@ -48,16 +57,19 @@ class CompressedCopy {
   CompressedCopy& operator=(const CompressedCopy&) = delete;
 
   bool ready() const { return ready_; }
+  // Why the copy could not be made, when it could not.
+  const std::wstring& error() const { return error_; }
   std::wstring widePath() const { return FromUtf8(path_); }
 
  private:
   std::string path_;
+  std::wstring error_;
   bool ready_ = false;
 };
 
 // Repeated unpacks into a bounded buffer; true only when the reader finished with AR_OK after exactly
-// `entry.uncompressedSize` bytes.
-bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out) {
+// `entry.uncompressedSize` bytes. A write that fails sets `writeError`.
+bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError) {
   std::vector<unsigned char> buffer(kInflateBufferSize);
   ArchiveEntry request{};
   request.compressedSize = entry.compressedSize;
@@ -69,32 +81,39 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out) {
     if (rc != AR_OK && rc != AR_MORE_DATA) return false;
     const std::uint32_t chunk = request.compressedSize;  // after an unpack: bytes produced
     if (chunk > buffer.size() || produced + chunk > entry.uncompressedSize) return false;
-    if (chunk != 0 && !WriteAll(out, buffer.data(), chunk)) return false;
+    if (chunk != 0 && !WriteAll(out, buffer.data(), chunk)) {
+      writeError = LastError();
+      return false;
+    }
     produced += chunk;
   } while (rc == AR_MORE_DATA && request.compressedSize != 0);
   return rc == AR_OK && produced == entry.uncompressedSize;
 }
 
-void Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+std::wstring Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
   CompressedCopy compressed(entry, damaged);
-  if (!compressed.ready()) return;
+  if (!compressed.ready()) return compressed.error();
   ArchiveReader reader = nullptr;
   const std::wstring rawPath = compressed.widePath();
-  if (ArchiveReaderOpenRaw(&reader, rawPath.c_str(), nullptr) != AR_OK) return;
+  if (ArchiveReaderOpenRaw(&reader, rawPath.c_str(), nullptr) != AR_OK) return {};
   PendingFile target(targetPath);
-  const bool complete = target.valid() && InflateInto(reader, entry, target.fd());
+  if (!target.valid()) {
+    const std::wstring error = LastError();
+    ArchiveReaderClose(reader);
+    return error;
+  }
+  std::wstring error;
+  const bool complete = InflateInto(reader, entry, target.fd(), error);
   ArchiveReaderClose(reader);
-  if (complete) target.Commit();
+  if (complete && !target.Commit()) error = LastError();
+  return error;
 }
 
 }  // namespace
 
-void ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath) {
-  if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return;
+std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath) {
+  if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return {};
   UniqueFd damaged = OpenForReading(damagedPath);
-  if (!damaged.valid()) return;
-  if (IsStoredCopy(entry))
-    CopyStored(entry, damaged.get(), targetPath);
-  else
-    Inflate(entry, damaged.get(), targetPath);
+  if (!damaged.valid()) return LastError();
+  return IsStoredCopy(entry) ? CopyStored(entry, damaged.get(), targetPath) : Inflate(entry, damaged.get(), targetPath);
 }

@@ -1,6 +1,7 @@
 #include "salvage/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ std::string RandomSuffix() {
 }
 
 }  // namespace
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 UniqueFd::~UniqueFd() { Close(); }
 
@@ -88,10 +91,12 @@ bool WriteAll(int fd, const void* data, std::size_t count) {
   return true;
 }
 
-UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, unsigned mode, std::string& path) {
+UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, unsigned mode, std::string& path,
+                          int folderFd) {
+  static_assert(kCurrentFolder == AT_FDCWD);
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = prefix + RandomSuffix() + suffix;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = ::openat(folderFd, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) return UniqueFd(fd);
     if (errno != EEXIST) break;
   }
@@ -119,17 +124,21 @@ PendingFile::PendingFile(const std::wstring& target) : target_(ToFsPath(target))
   fd_ = CreateUniqueFile(folder + ".odrevo-part-", "", 0666, temp_);
 }
 
+PendingFile::PendingFile(int folderFd, const std::wstring& name) : folderFd_(folderFd), target_(ToFsPath(name)) {
+  fd_ = CreateUniqueFile(".odrevo-part-", "", 0666, temp_, folderFd_);
+}
+
 PendingFile::~PendingFile() {
   if (!temp_.empty()) {
     fd_.Close();
-    ::unlink(temp_.c_str());
+    ::unlinkat(folderFd_, temp_.c_str(), 0);
   }
 }
 
 bool PendingFile::Commit() {
   if (!fd_.valid()) return false;
   if (!fd_.Close()) return false;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+  if (::renameat(folderFd_, temp_.c_str(), folderFd_, target_.c_str()) != 0) return false;
   temp_.clear();
   return true;
 }

@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <string>
 
+// Makes a write past the file size limit (RLIMIT_FSIZE) fail with EFBIG like any other failed write, so
+// a job can report it and go on; by default SIGXFSZ ends the program with a partial file behind. Called
+// once at start-up by each program.
+void IgnoreFileSizeLimitSignal();
+
+// Stands for "no folder descriptor": paths are taken as they are (AT_FDCWD).
+inline constexpr int kCurrentFolder = -100;
+
 // A file descriptor that is closed when it goes out of scope.
 class UniqueFd {
  public:
@@ -38,8 +46,10 @@ long long ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);
 bool WriteAll(int fd, const void* data, std::size_t count);
 
 // Creates a new file `prefix` + random characters + `suffix` with exclusive creation (never an existing
-// name, never through a link). `prefix` is a file-system path. Invalid on failure; `path` is the name.
-UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, unsigned mode, std::string& path);
+// name, never through a link). `prefix` is a file-system path, relative to the folder open as
+// `folderFd` when one is given. Invalid on failure; `path` is the name.
+UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, unsigned mode, std::string& path,
+                          int folderFd = kCurrentFolder);
 
 // Copies up to `count` bytes from `offset` of `from` into `to` through a bounded buffer; returns the
 // bytes copied (fewer when the source ends first) or -1 on a read or write error.
@@ -50,6 +60,9 @@ long long CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
 class PendingFile {
  public:
   explicit PendingFile(const std::wstring& target);
+  // A file named `name` directly inside the folder open as `folderFd` (kept open by the caller), so a
+  // link planted in place of the folder cannot redirect it.
+  PendingFile(int folderFd, const std::wstring& name);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -60,6 +73,7 @@ class PendingFile {
   bool Commit();
 
  private:
+  int folderFd_ = kCurrentFolder;
   std::string target_;
   std::string temp_;
   UniqueFd fd_;

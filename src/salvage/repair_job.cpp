@@ -38,10 +38,17 @@ bool MakePerFileFolder(const std::wstring& folder, std::wstring& error) {
   return false;
 }
 
-RepairOutcome RepairOpenedRow(JobParams& params, const std::wstring& workingFolder, int row, const std::wstring& path) {
+// The working folder as the job found it: its path, or why nothing may be written there.
+struct WorkingFolderState {
+  std::wstring path;
+  std::wstring problem;
+};
+
+RepairOutcome RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
+                              const std::wstring& path) {
   WorkbenchSurface& workbench = *params.workbench;
-  std::wstring error = L"there is no working folder";
-  const std::wstring folder = workingFolder.empty() ? std::wstring() : PerFileFolderPath(workingFolder, path, row);
+  std::wstring error = workingFolder.problem;
+  const std::wstring folder = error.empty() ? PerFileFolderPath(workingFolder.path, path, row) : std::wstring();
   if (folder.empty() || !MakePerFileFolder(folder, error)) {
     workbench.AppendLogLine(path + L" could not be repaired: " + error + L"\r\n", kBlack);
     return RepairOutcome::Failed;
@@ -66,7 +73,7 @@ RepairOutcome RepairOpenedRow(JobParams& params, const std::wstring& workingFold
 
 // One row: Stopped (nothing done) when the processing flag is already clear. A failure of the system
 // while the row is handled is logged and the job goes on with the next row.
-RepairOutcome RepairRow(JobParams& params, const std::wstring& workingFolder, int row) {
+RepairOutcome RepairRow(JobParams& params, const WorkingFolderState& workingFolder, int row) {
   WorkbenchSurface& workbench = *params.workbench;
   std::wstring path;
   try {
@@ -110,8 +117,8 @@ void FinishRepair(JobParams& params, int rows) {
 std::vector<RepairOutcome> RunRepair(JobParams& params) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.FileRowCount();
-  const std::wstring workingFolder = workbench.WorkingFolder();
-  if (!workingFolder.empty()) ::mkdir(ToFsPath(workingFolder).c_str(), 0700);  // an existing one is fine
+  WorkingFolderState workingFolder{workbench.WorkingFolder(), {}};
+  MakeWorkingFolder(workingFolder.path, workingFolder.problem);
 
   workbench.ShowProgressRows(true);
   workbench.Relayout();

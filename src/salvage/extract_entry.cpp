@@ -32,7 +32,7 @@ std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstri
   const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd());
   if (copied < 0) return LastError();
   if (copied != static_cast<long long>(entry.compressedSize)) return {};
-  return target.Commit() ? std::wstring() : LastError();
+  return target.Commit(PendingFile::Replace::RemovingFirst) ? std::wstring() : LastError();
 }
 
 // The entry's compressed bytes in a fresh "OPC" file of the private temporary folder, removed when the
@@ -105,7 +105,7 @@ std::wstring Inflate(const SalvageEntry& entry, int damaged, const std::wstring&
   std::wstring error;
   const bool complete = InflateInto(reader, entry, target.fd(), error);
   ArchiveReaderClose(reader);
-  if (complete && !target.Commit()) error = LastError();
+  if (complete && !target.Commit(PendingFile::Replace::RemovingFirst)) error = LastError();
   return error;
 }
 

@@ -135,9 +135,10 @@ PendingFile::~PendingFile() {
   }
 }
 
-bool PendingFile::Commit() {
+bool PendingFile::Commit(Replace how) {
   if (!fd_.valid()) return false;
   if (!fd_.Close()) return false;
+  if (how == Replace::RemovingFirst) ::unlinkat(folderFd_, target_.c_str(), 0);  // a folder there stays, and fails below
   if (::renameat(folderFd_, temp_.c_str(), folderFd_, target_.c_str()) != 0) return false;
   temp_.clear();
   return true;

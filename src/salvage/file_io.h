@@ -69,8 +69,13 @@ class PendingFile {
 
   bool valid() const { return fd_.valid(); }
   int fd() const { return fd_.get(); }
+  // How Commit takes the target's place: atomically (a reader sees the old file or the new one), or by
+  // removing the old file first, which spares the data flush that ext4 makes before replacing a file by
+  // rename; for the working folder, which nobody reads while a job writes it.
+  enum class Replace { Atomically, RemovingFirst };
+
   // Closes and renames onto the target (replacing a file of that name); false when that failed.
-  bool Commit();
+  bool Commit(Replace how = Replace::Atomically);
 
  private:
   int folderFd_ = kCurrentFolder;

@@ -173,7 +173,7 @@ void Walk(ScanReader& reader, const std::wstring& path, JobParams& params) {
 
 }  // namespace
 
-bool ScanLocalHeaders(const std::wstring& path, JobParams& params) {
+bool ScanLocalHeaders(const std::wstring& path, JobParams& params, std::size_t readSize) {
   WorkbenchSurface& workbench = *params.workbench;
   UniqueFd file = OpenForReading(path);
   struct stat info {};
@@ -188,7 +188,7 @@ bool ScanLocalHeaders(const std::wstring& path, JobParams& params) {
   workbench.AppendLogLine(path + L" file is open....\r\n", kBlack);
 
   const off_t length = ::lseek(file.get(), 0, SEEK_END);
-  ScanReader reader(file.get(), length > 0 ? static_cast<std::uint64_t>(length) : 0);
+  ScanReader reader(file.get(), length > 0 ? static_cast<std::uint64_t>(length) : 0, readSize);
   Walk(reader, path, params);
 
   workbench.AppendLogLine(path + L" file is extracted....\r\n", kBlack);

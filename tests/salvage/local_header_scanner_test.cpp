@@ -138,6 +138,19 @@ const ScanCase kScanCases[] = {
        const auto at = z.Stored("across", kHello);
        return Rows{{14, 14, L"across", at}};
      }},
+    {"HeaderAcrossReadPieceEnd",
+     [](ZipBuilder& z) {
+       z.Raw(Bytes(ScanReader::kDefaultBufferSize - 10, 0xAA));
+       const auto at = z.Stored("across", kHello);
+       return Rows{{14, 14, L"across", at}};
+     }},
+    {"LongestNameAcrossReadPieceEnd",
+     [](ZipBuilder& z) {
+       z.Raw(Bytes(ScanReader::kDefaultBufferSize - 100, 0xAA));
+       z.Stored(std::string(65535, 'n'), kHello);  // too long for a row, but walked over whole
+       const auto at = z.Stored("after", kHello);
+       return Rows{{14, 14, L"after", at}};
+     }},
     {"JumpOverLargeStoredEntry",
      [](ZipBuilder& z) {
        const Bytes picture = NoiseBytes(300000, 4);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -70,7 +71,9 @@ class CompressedCopy {
 // Repeated unpacks into a bounded buffer; true only when the reader finished with AR_OK after exactly
 // `entry.uncompressedSize` bytes. A write that fails sets `writeError`.
 bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError) {
-  std::vector<unsigned char> buffer(kInflateBufferSize);
+  // No bigger than the entry claims: a fresh megabyte for every small part cost more in page faults than
+  // the inflating itself.
+  std::vector<unsigned char> buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
   ArchiveEntry request{};
   request.compressedSize = entry.compressedSize;
   request.uncompressedSize = entry.uncompressedSize;

@@ -1,0 +1,20 @@
+#pragma once
+// A scratch folder of the fuzzing process's own, made once; TMPDIR points into it, so the program's
+// private temporary folder (and its "OPC" files) is there as well. It lies in memory (/dev/shm) where
+// there is such a file system: every input writes and deletes files, and a disk makes that the cost.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+inline const std::string& FuzzScratch() {
+  static const std::string folder = [] {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/odrevo-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) ::abort();
+    ::setenv("TMPDIR", pattern.c_str(), 1);
+    return pattern;
+  }();
+  return folder;
+}

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
@@ -73,7 +72,7 @@ class CompressedCopy {
 bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError) {
   // No bigger than the entry claims: a fresh megabyte for every small part cost more in page faults than
   // the inflating itself.
-  std::vector<unsigned char> buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
+  RawBuffer buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
   ArchiveEntry request{};
   request.compressedSize = entry.compressedSize;
   request.uncompressedSize = entry.uncompressedSize;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <vector>
 
 #include "archive/wide_text.h"
 
@@ -105,7 +104,7 @@ UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, 
 }
 
 long long CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to) {
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBufferSize)));
+  RawBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(count, 1), kCopyBufferSize)));
   std::uint64_t copied = 0;
   while (copied < count) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, buffer.size()));

@@ -4,12 +4,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Makes a write past the file size limit (RLIMIT_FSIZE) fail with EFBIG like any other failed write, so
 // a job can report it and go on; by default SIGXFSZ ends the program with a partial file behind. Called
 // once at start-up by each program.
 void IgnoreFileSizeLimitSignal();
+
+// Bytes that are not cleared when made: of a large buffer only the pages actually filled are ever
+// touched (a cleared megabyte for every small entry cost more than the entry itself).
+class RawBuffer {
+ public:
+  explicit RawBuffer(std::size_t size) : bytes_(new std::uint8_t[size]), size_(size) {}
+  std::uint8_t* data() { return bytes_.get(); }
+  const std::uint8_t* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_;
+};
 
 // Stands for "no folder descriptor": paths are taken as they are (AT_FDCWD).
 inline constexpr int kCurrentFolder = -100;

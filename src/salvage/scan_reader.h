@@ -8,7 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "salvage/file_io.h"
 
 class ScanReader {
  public:
@@ -37,7 +38,7 @@ class ScanReader {
 
   int fd_;
   std::uint64_t length_;
-  std::vector<std::uint8_t> buffer_;
+  RawBuffer buffer_;
   std::uint64_t base_ = 0;
   std::size_t filled_ = 0;
   bool failed_ = false;

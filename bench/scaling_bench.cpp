@@ -2,7 +2,8 @@
 // and peak resident memory for 64 MB, 256 MB and 1 GB files of four kinds:
 //   drawing  a real drawing's parts (tests/data/mixed_pictures.odg without its directory) followed by
 //            stored pictures of 1 MiB (random bytes, as pictures are), every one extracted;
-//   random   random bytes, where nothing is found;
+//   random   random bytes without a "PK" pair, so the whole file is walked and nothing is found (a
+//            false header would claim a random size and end the walk early);
 //   minimal  minimal local headers packed end to end (32 bytes each), far beyond the 65535 rows kept;
 //   search   one deflated header with zero sizes and no descriptor, then zeros: a search to the end.
 // Time should grow linearly with the size and memory stay flat. The files are made under /tmp for the
@@ -82,7 +83,11 @@ void MakeInput(int kind, std::uint64_t size) {
       put(block);
     }
   } else if (kind == 1) {
-    for (; written < size; fillRandom(), put(block)) {
+    while (written < size) {
+      fillRandom();
+      for (std::size_t i = 0; i < block.size(); ++i)
+        if (block[i] == 'P' && (i + 1 == block.size() || block[i + 1] == 'K')) block[i] = 'p';
+      put(block);
     }
   } else if (kind == 2) {
     Bytes packed;

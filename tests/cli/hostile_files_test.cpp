@@ -18,9 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far above what the program needs (a few MiB of buffers, and the sanitizers' own share) and far below
-// what any claimed size would cost if it were believed.
+// Well above what the program needs (a few MiB of buffers and at most 65535 rows) and far below what
+// any claimed size would cost if it were believed. Under AddressSanitizer its quarantine and shadow
+// memory come on top.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr long kPeakLimitKiB = 400 << 10;
+#else
+constexpr long kPeakLimitKiB = 48 << 10;
+#endif
 
 Bytes Packed(const std::function<void(ZipBuilder&)>& build) {
   ZipBuilder zip;

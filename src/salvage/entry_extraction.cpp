@@ -1,6 +1,6 @@
 #include "salvage/entry_extraction.h"
 
-#include "salvage/default_content.h"
+#include "package/default_content.h"
 
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params) {
   WorkbenchSurface& workbench = *params.workbench;

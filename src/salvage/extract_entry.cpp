@@ -9,7 +9,7 @@
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
 #include "salvage/entry_extraction.h"
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 #include "salvage/working_folder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 
 #include "archive/wide_text.h"
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 #include "salvage/html_text.h"
 #include "salvage/pk_search.h"
 #include "salvage/scan_reader.h"

@@ -9,7 +9,7 @@
 #include "odrevo_config.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
-#include "salvage/package_consistency.h"
+#include "package/package_consistency.h"
 #include "salvage/stopped_rows.h"
 #include "salvage/working_folder.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "archive/builtin_resources.h"
-#include "salvage/default_content.h"
+#include "package/default_content.h"
 #include "salvage/local_header_scanner.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/working_folder.h"

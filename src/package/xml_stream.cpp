@@ -1,10 +1,10 @@
-#include "salvage/xml_stream.h"
+#include "package/xml_stream.h"
 
 #include <expat.h>
 
 #include <cstring>
 
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "odrevo_config.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
-#include "package/package_consistency.h"
+#include "salvage/package_step.h"
 #include "salvage/stopped_rows.h"
 #include "salvage/working_folder.h"
 
@@ -48,9 +48,7 @@ RepairOutcome RepairOpenedRow(JobParams& params, const std::wstring& workingFold
   }
   RepairOutcome outcome = RepairOutcome::NothingFound;
   if (ExtractAllEntries(folder, path, params)) {
-    // A salvaged drawing only counts as rescued when it opens again: fill in what LibreOffice needs
-    // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
-    MakeConsistentPackage(folder);
+    MakePackage(folder, path, workbench);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
     workbench.AppendLogLine(kSeparatorLine, kBlack);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
 #include "archive/builtin_resources.h"
@@ -68,8 +70,9 @@ TEST_F(ExtractionTest, StoredAndDeflatedEntriesLandAtTheirPaths) {
   EXPECT_EQ(ReadFileBytes(outFile("Pictures/deep/er/logo.png")), noise);
   EXPECT_EQ(ReadFileBytes(outFile("C/drive.txt")), BytesOf("drive"));
   EXPECT_EQ(ReadFileBytes(outFile("ab.txt")), BytesOf("colon"));
-  // A content.xml shorter than 1881 bytes gives way to the default document.
-  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), DefaultContent());
+  // Extraction writes content.xml as salvaged; the keep rule comes after the XML rescue, in the repair's
+  // package step (see repair_job_test).
+  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), kText);
   EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"C/", "C/drive.txt", "Pictures/", "Pictures/deep/",
                                                           "Pictures/deep/er/", "Pictures/deep/er/logo.png", "ab.txt",
                                                           "content.xml"}));
@@ -119,7 +122,7 @@ TEST_F(ExtractionTest, NamesClimbingOutWriteNothing) {
   zip.Stored("a/../inside.txt", BytesOf("inside"));
   ASSERT_TRUE(Extract(zip));
   EXPECT_EQ(FilesBelow(scratch / "out"),
-            (std::vector<std::string>{"drawing.odg0/", "drawing.odg0/content.xml", "drawing.odg0/inside.txt"}));
+            (std::vector<std::string>{"drawing.odg0/", "drawing.odg0/inside.txt"}));
   EXPECT_FALSE(FileExists(scratch / "evil.txt"));
   EXPECT_TRUE(surface.messages.empty());
 }
@@ -131,7 +134,67 @@ TEST_F(ExtractionTest, EntriesWhoseDataIsMissingWriteNothing) {
   zip.Header("cut.png", {0, 0, 5000, 5000, {}}, NoiseBytes(100));  // never padded
   zip.Header("cut.xml", {8, 0, 5000, 9000, {}}, RawDeflate(kText));
   ASSERT_TRUE(Extract(zip));
-  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"content.xml", "whole.txt"}));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"cut.xml", "whole.txt"}));
+  // An XML entry keeps what its stream gave before the data ran out; the XML rescue mends it later.
+  EXPECT_EQ(ReadFileBytes(outFile("cut.xml")), kText);
+}
+
+Bytes XmlText(std::size_t size) {
+  std::string text = "<r>";
+  for (int i = 0; text.size() < size; ++i) text += "<p n=\"" + std::to_string(i) + "\">line " + std::to_string(i * 7) + "</p>";
+  return BytesOf(text + "</r>");
+}
+
+// A raw deflate stream of `data` that is not finished: more blocks could follow.
+Bytes FlushedDeflate(const Bytes& data) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, data.size()) + 64);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_SYNC_FLUSH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// How far the bytes of `kept` agree with the start of `whole`.
+std::size_t CommonPrefix(const Bytes& kept, const Bytes& whole) {
+  return static_cast<std::size_t>(std::mismatch(kept.begin(), kept.end(), whole.begin(), whole.end()).first - kept.begin());
+}
+
+TEST_F(ExtractionTest, XmlEntryWhoseStreamFailsPartWayKeepsThePrefix) {
+  const Bytes whole = XmlText(300000);
+  // The first half as a flushed stream, then a block of the reserved type: inflate fails right there.
+  Bytes packed = FlushedDeflate(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  packed.push_back(0x07);
+  packed.resize(packed.size() + 100, 0x5A);
+  ZipBuilder zip;
+  const auto size = static_cast<std::uint32_t>(packed.size());
+  zip.Header("content.xml", {8, 0, size, static_cast<std::uint32_t>(whole.size()), {}}, packed);
+  zip.Header("flipped.bin", {8, 0, size, static_cast<std::uint32_t>(whole.size()), {}}, packed);
+  ASSERT_TRUE(Extract(zip));
+  const Bytes kept = ReadFileBytes(outFile("content.xml"));
+  EXPECT_EQ(kept, Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  EXPECT_FALSE(FileExists(outFile("flipped.bin")));
+}
+
+// A streaming writer's entry (sizes in a descriptor after the data) cut by the end of the file: its
+// descriptor is gone, so its data runs to the end of the file and its size is unknown.
+TEST_F(ExtractionTest, XmlEntryCutByTheEndOfTheFileKeepsThePrefix) {
+  const Bytes whole = XmlText(300000);
+  const Bytes packed = RawDeflate(whole);
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Header("Pictures/a.png", {8, 8, 0, 0, {}}, Bytes(packed.begin(), packed.begin() + 100));
+  zip.Header("content.xml", {8, 8, 0, 0, {}}, Bytes(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2)));
+  ASSERT_TRUE(Extract(zip));
+  const Bytes kept = ReadFileBytes(outFile("content.xml"));
+  EXPECT_GT(kept.size(), whole.size() / 4);
+  EXPECT_EQ(CommonPrefix(kept, whole), kept.size());
+  EXPECT_FALSE(FileExists(outFile("Pictures/a.png"))) << "only XML is worth a prefix";
 }
 
 // A component the file system refuses skips its entry, after the system's words; the job goes on.
@@ -141,7 +204,7 @@ TEST_F(ExtractionTest, ComponentTooLongSkipsOnlyThatEntry) {
   zip.Stored(std::string(300, 'f'), BytesOf("f"));
   zip.Stored("after.txt", BytesOf("after"));
   ASSERT_TRUE(Extract(zip));
-  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt", "content.xml"}));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt"}));
   ASSERT_EQ(surface.messages.size(), 1u);
   EXPECT_EQ(surface.messages[0].text, SystemErrorText(ENAMETOOLONG));
   EXPECT_EQ(surface.messages[0].style, kMbInformation);

@@ -8,6 +8,7 @@
 #include "package/xml_damage.h"
 #include "salvage/repair_job.h"
 #include "salvage/salvage_test_support.h"
+#include "support/mended_prefix.h"
 #include "support/zip_parse.h"
 
 namespace {
@@ -56,22 +57,12 @@ const Damage kDamages[] = {
 
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.title; }
 
-// The part at `path` is well-formed and is the start of `original` followed by markup alone (the end
-// tags, and for content.xml an empty page), never by text the original did not hold there.
+// The part at `path` is well-formed and is the start of `original` followed by markup alone.
 void ExpectMendedPrefix(const std::string& path, const Bytes& original) {
   EXPECT_EQ(FindXmlDamage(FromUtf8(path)).state, XmlDamage::State::WellFormed);
   const Bytes mended = ReadFileBytes(path);
-  const auto agreed = std::mismatch(mended.begin(), mended.end(), original.begin(), original.end()).first;
-  EXPECT_GT(agreed - mended.begin(), 0);
-  // Inside a tag when the kept part ends between a '<' and its '>'.
-  const auto lastOpen = std::find(std::make_reverse_iterator(agreed), mended.rend(), '<');
-  const auto lastClose = std::find(std::make_reverse_iterator(agreed), mended.rend(), '>');
-  bool inTag = lastOpen < lastClose;
-  for (auto it = agreed; it != mended.end(); ++it) {
-    if (*it == '<') inTag = true;
-    EXPECT_TRUE(inTag || *it == '>') << "text added after the kept part";
-    if (*it == '>') inTag = false;
-  }
+  EXPECT_TRUE(IsMendedPrefix({reinterpret_cast<const char*>(mended.data()), mended.size()},
+                             {reinterpret_cast<const char*>(original.data()), original.size()}));
 }
 
 const char* const kDrawings[] = {"shapes_text.odg", "mixed_pictures.odg", "emf_picture.odg", "chart_streamed.odg"};

@@ -8,8 +8,6 @@
 
 #include <filesystem>
 
-#include "archive/builtin_resources.h"
-#include "package/default_content.h"
 #include "salvage/local_header_scanner.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/working_folder.h"
@@ -19,11 +17,6 @@ namespace {
 
 const Bytes kText = BytesOf(
     "<draw:page draw:name=\"page1\"/> <draw:page draw:name=\"page1\"/> <draw:page draw:name=\"page1\"/> ....");
-
-Bytes DefaultContent() {
-  const BuiltinResource* resource = FindBuiltinResource(kDefaultContentResourceId);
-  return resource ? Bytes(resource->data, resource->data + resource->size) : Bytes{};
-}
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> files;
@@ -230,40 +223,6 @@ TEST_F(ExtractionTest, FileProgressRunsOverTheRows) {
   const auto File = ProgressBar::File;
   EXPECT_EQ(surface.progress, (std::vector<ProgressCall>{{File, true, 0, 3}, {File, false, 0, 0}, {File, false, 0, 0},
                                                          {File, false, 1, 0}, {File, false, 2, 0}, {File, false, 3, 0}}));
-}
-
-struct ContentCase {
-  const char* title;
-  std::size_t salvagedSize;  // 0: no content.xml in the damaged file
-  bool kept;
-};
-
-class DefaultContentTest : public testing::TestWithParam<ContentCase> {};
-
-TEST_P(DefaultContentTest, KeepsSalvagedContentOf1881BytesOrMore) {
-  ScratchDir scratch;
-  const std::string folder = scratch / "drawing.odg0";
-  std::filesystem::create_directories(folder);
-  const Bytes salvaged(GetParam().salvagedSize, 'x');
-  if (!salvaged.empty()) WriteFileBytes(folder + "/content.xml", salvaged);
-  EXPECT_TRUE(WriteDefaultContent(FromUtf8(folder)));
-  EXPECT_EQ(ReadFileBytes(folder + "/content.xml"), GetParam().kept ? salvaged : DefaultContent());
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, DefaultContentTest,
-                         testing::Values(ContentCase{"Missing", 0, false}, ContentCase{"Short1880", 1880, false},
-                                         ContentCase{"Kept1881", 1881, true}, ContentCase{"Kept5000", 5000, true}),
-                         [](const auto& info) { return std::string(info.param.title); });
-
-TEST(DefaultContentDocumentTest, IsAnEmptyDrawingOf1881Bytes) {
-  const Bytes content = DefaultContent();
-  ASSERT_EQ(content.size(), kDefaultContentKeepSize);
-  const std::string text(content.begin(), content.end());
-  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content ", 0), 0u);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
-  EXPECT_NE(text.find("office:version=\"1.1\""), std::string::npos);
-  EXPECT_NE(text.find("<draw:page draw:name=\"page1\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\"/>"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 """How much of a drawing survives damage inside its content.xml, as LibreOffice sees it.
 
 For each drawing given, makes two damaged copies (the file cut at 50% of content.xml's compressed data;
-one bit flipped in the middle of that data), repairs them with the odrevo-cli given, converts each
+one bit flipped at that place; --at 0.9 moves the place to 90%), repairs them with the odrevo-cli given, converts each
 ODREP_ file to PDF with LibreOffice and reports whether it opened and which share of the intact
 drawing's words (as pdftotext reads them from its own PDF) the repaired PDF holds.
 Needs soffice and pdftotext. Run by hand:
-  bench/damaged_text_measure.py build/src/cli/odrevo-cli tests/data/*.odg
+  bench/damaged_text_measure.py [--at 0.5] build/src/cli/odrevo-cli tests/data/*.odg
 """
 import collections
 import os
@@ -26,15 +26,15 @@ def content_data(path):
     return data, start, info.compress_size
 
 
-def cut_half_way(path):
+def cut_at(path, at):
     data, start, size = content_data(path)
-    return data[:start + size // 2]
+    return data[:start + int(size * at)]
 
 
-def flip_one_bit(path):
+def flip_one_bit_at(path, at):
     data, start, size = content_data(path)
     damaged = bytearray(data)
-    damaged[start + size // 2] ^= 0x10
+    damaged[start + int(size * at)] ^= 0x10
     return bytes(damaged)
 
 
@@ -51,8 +51,12 @@ def pdf_words(odg, work):
 
 
 def main():
-    cli, drawings = sys.argv[1], sys.argv[2:]
-    damages = {"cut": cut_half_way, "bitflip": flip_one_bit}
+    args = sys.argv[1:]
+    at = 0.5
+    if args[0] == "--at":
+        at, args = float(args[1]), args[2:]
+    cli, drawings = args[0], args[1:]
+    damages = {"cut": cut_at, "bitflip": flip_one_bit_at}
     with tempfile.TemporaryDirectory() as work:
         for drawing in drawings:
             intact = pdf_words(drawing, work)
@@ -60,7 +64,7 @@ def main():
             for label, damage in damages.items():
                 name = os.path.splitext(os.path.basename(drawing))[0] + "_" + label + ".odg"
                 damaged = os.path.join(work, name)
-                open(damaged, "wb").write(damage(drawing))
+                open(damaged, "wb").write(damage(drawing, at))
                 out = os.path.join(work, "out")
                 os.makedirs(out, exist_ok=True)
                 subprocess.run([cli, "-d", out, damaged], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

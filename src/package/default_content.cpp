@@ -19,6 +19,8 @@ bool IsKeptContent(const std::string& path) {
 
 }  // namespace
 
+bool HasKeptContent(const std::wstring& folder) { return IsKeptContent(ToFsPath(JoinPath(folder, L"content.xml"))); }
+
 bool WriteDefaultContent(const std::wstring& folder) {
   const BuiltinResource* content = FindBuiltinResource(kDefaultContentResourceId);
   if (!content) return false;

@@ -8,9 +8,9 @@
 
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
+#include "package/file_io.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/inflated_prefix.h"
-#include "package/file_io.h"
 #include "salvage/working_folder.h"
 
 namespace {

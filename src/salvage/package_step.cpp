@@ -1,20 +1,11 @@
 #include "salvage/package_step.h"
 
-#include <sys/stat.h>
-
 #include "archive/wide_text.h"
 #include "package/default_content.h"
 #include "package/package_consistency.h"
-#include "package/package_files.h"
 #include "package/xml_rescue.h"
 
 namespace {
-
-bool HoldsKeptContent(const std::wstring& folder) {
-  struct stat info {};
-  return ::lstat(ToFsPath(PartPath(folder, "content.xml")).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         static_cast<std::size_t>(info.st_size) >= kDefaultContentKeepSize;
-}
 
 std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
   const std::wstring part = FromUtf8(rescued.part);
@@ -37,7 +28,7 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   PackageStepResult result;
   const std::vector<RescuedPart> rescued = RescueXmlParts(folder);
   // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
-  const bool contentGivesWay = !HoldsKeptContent(folder);
+  const bool contentGivesWay = !HasKeptContent(folder);
   WriteDefaultContent(folder);
   for (const RescuedPart& part : rescued) {
     workbench.AppendLogLine(path + RescueLine(part, contentGivesWay), kBlack);

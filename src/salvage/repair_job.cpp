@@ -7,9 +7,9 @@
 
 #include "archive/wide_text.h"
 #include "odrevo_config.h"
+#include "package/package_files.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
-#include "package/package_files.h"
 #include "salvage/package_step.h"
 #include "salvage/stopped_rows.h"
 #include "salvage/working_folder.h"

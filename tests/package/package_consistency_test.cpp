@@ -10,9 +10,9 @@
 
 #include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
-#include "repack/repack_test_support.h"
 #include "package/package_manifest.h"
 #include "package/package_pictures.h"
+#include "repack/repack_test_support.h"
 
 namespace {
 

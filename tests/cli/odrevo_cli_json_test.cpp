@@ -79,6 +79,17 @@ TEST_F(CliJsonTest, CountsWhatWasFoundAndWritten) {
   EXPECT_TRUE(Has(out, "\"output_archive\":null")) << out;
 }
 
+// A drawing repaired but not saved says so, with the system's reason.
+TEST_F(CliJsonTest, ASaveThatFailsIsNotReportedAsSaved) {
+  std::filesystem::create_directories(scratch / "out/ODREP_shapes_text.odg");  // stands where the archive must go
+  std::string out;
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", drawing}, &out), 1);
+  EXPECT_TRUE(Has(out, "\"outcome\":\"not-saved\",")) << out;
+  EXPECT_TRUE(Has(out, "\"output_archive\":null,\"reason\":\"cannot create " + scratch.path() +
+                           "/out/ODREP_shapes_text.odg: "))
+      << out;
+}
+
 // Names are text from outside: quotes, backslashes, control characters and bytes that are no UTF-8
 // must not break the JSON.
 TEST_F(CliJsonTest, NamesAreEscaped) {

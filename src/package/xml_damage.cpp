@@ -1,16 +1,10 @@
 #include "package/xml_damage.h"
 
-#include <expat.h>
-
+#include "package/expat_feed.h"
 #include "package/file_io.h"
 
 namespace {
 
-// Expat joins namespace, local name and prefix with this; no namespace name can hold a raw line feed.
-constexpr char kNamespaceSeparator = '\n';
-constexpr std::size_t kPieceSize = 64 * 1024;
-// Far above any real tag, text run or comment of a drawing, far below what would strain memory.
-constexpr XML_Index kLongestToken = 8 * 1024 * 1024;
 // Drawings nest a few dozen levels with short names; these bounds only stop hostile input.
 constexpr std::size_t kDeepestNesting = 10000;
 constexpr std::size_t kLongestOpenNames = 1024 * 1024;
@@ -22,11 +16,11 @@ struct Triplet {
 // "ns\nlocal\nprefix", "ns\nlocal" or "local", as expat reports names with triplets on.
 Triplet SplitTriplet(const char* name) {
   std::string_view rest(name);
-  const auto first = rest.find(kNamespaceSeparator);
+  const auto first = rest.find(kExpatNamespaceSeparator);
   if (first == std::string_view::npos) return {{}, rest, {}};
   Triplet t{rest.substr(0, first), {}, {}};
   rest.remove_prefix(first + 1);
-  const auto second = rest.find(kNamespaceSeparator);
+  const auto second = rest.find(kExpatNamespaceSeparator);
   t.local = rest.substr(0, second);
   if (second != std::string_view::npos) t.prefix = rest.substr(second + 1);
   return t;
@@ -99,7 +93,7 @@ void OnCdataEnd(void* data) {
 }
 
 XML_Parser MakeParser(ScanState& state) {
-  XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  XML_Parser parser = XML_ParserCreateNS(nullptr, kExpatNamespaceSeparator);
   if (!parser) return nullptr;
   XML_SetReturnNSTriplet(parser, XML_TRUE);
   XML_SetUserData(parser, &state);
@@ -111,24 +105,16 @@ XML_Parser MakeParser(ScanState& state) {
   return parser;
 }
 
-// Feeds the file to expat piece by piece; the outcome of the whole read.
 XmlDamage::State Feed(ScanState& state, int fd) {
-  for (std::uint64_t offset = 0;;) {
-    void* buffer = XML_GetBuffer(state.parser, kPieceSize);
-    if (!buffer) return XmlDamage::State::Unreadable;
-    const long long got = ReadAt(fd, buffer, kPieceSize, offset);
-    if (got < 0) return XmlDamage::State::Unreadable;
-    offset += static_cast<std::uint64_t>(got);
-    const bool last = got == 0;
-    if (XML_ParseBuffer(state.parser, static_cast<int>(got), last) != XML_STATUS_OK) return XmlDamage::State::Damaged;
-    if (last) return XmlDamage::State::WellFormed;
-    // Between calls expat reports the position just past its last complete token; what lies beyond
-    // waits in its buffer for the token to end.
-    if (static_cast<XML_Index>(offset) - XML_GetCurrentByteIndex(state.parser) > kLongestToken) {
+  switch (FeedXmlFile(state.parser, fd)) {
+    case XmlFeedResult::WellFormed: return XmlDamage::State::WellFormed;
+    case XmlFeedResult::NotWellFormed: return XmlDamage::State::Damaged;
+    case XmlFeedResult::TokenTooLong:
       state.result.reason = "a token longer than any a drawing holds";
       return XmlDamage::State::Damaged;
-    }
+    case XmlFeedResult::ReadFailed: break;
   }
+  return XmlDamage::State::Unreadable;
 }
 
 }  // namespace

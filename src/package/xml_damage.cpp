@@ -62,6 +62,10 @@ void OnStart(void* data, const XML_Char* rawName, const XML_Char**) {
     XML_StopParser(state.parser, XML_FALSE);
     return;
   }
+  if (!state.rootSeen) {
+    state.result.rootNs = name.ns;
+    state.result.rootLocal = name.local;
+  }
   NoteChild(state, name);
   state.openNameBytes += qualified.size();
   state.result.open.push_back({std::move(qualified), std::string(name.ns), std::string(name.local)});

@@ -35,6 +35,7 @@ struct XmlDamage {
   bool insideCdata = false;     // the kept bytes end inside a CDATA section
   std::vector<OpenXmlElement> open;  // outermost first
   std::string reason;  // expat's words for the first fault
+  std::string rootNs, rootLocal;  // the root element's names, when its start tag was read
 };
 
 // Reads the XML file at `path`. `watched` names child elements whose presence the caller wants to know

@@ -5,6 +5,7 @@
 
 #include "archive/wide_text.h"
 #include "package/content_body.h"
+#include "package/package_xml.h"
 #include "package/package_files.h"
 #include "package/xml_mend.h"
 
@@ -17,6 +18,14 @@ constexpr std::string_view kContentPart = "content.xml";
 bool IsEmptyFile(const std::wstring& path) {
   struct stat info {};
   return ::lstat(ToFsPath(path).c_str(), &info) == 0 && info.st_size == 0;
+}
+
+// A flipped bit can leave content.xml well-formed yet with its root in no ODF namespace (a garbled
+// "urn:oasis" that every declaration copies): LibreOffice refuses such a document as if its root were
+// gone, so it is treated as gone.
+bool IsDrawingContentRoot(const XmlDamage& damage) {
+  if (damage.state != XmlDamage::State::WellFormed && damage.state != XmlDamage::State::Damaged) return true;
+  return damage.rootNs == kOfficeNs && damage.rootLocal == "document-content";
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -46,7 +55,11 @@ std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder) {
     const bool isContent = part == kContentPart;
     const std::wstring path = PartPath(folder, part);
     if (IsEmptyFile(path)) continue;
-    const XmlDamage damage = FindXmlDamage(path, isContent ? ContentBodyWatch() : std::vector<XmlName>{});
+    XmlDamage damage = FindXmlDamage(path, isContent ? ContentBodyWatch() : std::vector<XmlName>{});
+    if (isContent && !IsDrawingContentRoot(damage)) {
+      damage.state = XmlDamage::State::RootLost;
+      if (damage.reason.empty()) damage.reason = "the root element is no office:document-content";
+    }
     if (damage.state != XmlDamage::State::Damaged && damage.state != XmlDamage::State::RootLost) continue;
     rescued.push_back({part, Rescue(path, damage, isContent), damage.reason});
   }

@@ -5,7 +5,8 @@
 // complete markup or text and every element still open is closed in order. The drawing's content.xml
 // also gets the empty drawing's body when the cut took its body or every page. A part whose damage
 // comes before its root element is complete holds nothing to keep and is removed; for content.xml the
-// default content then takes its place. Runs after extraction and before the default content is
+// default content then takes its place, as it does for a content.xml whose root is no
+// office:document-content of the ODF office namespace. Runs after extraction and before the default content is
 // written.
 
 #include <string>

@@ -13,7 +13,7 @@ std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
   if (rescued.outcome == RescuedPart::Outcome::NotWritten)
     return L" " + part + L" was damaged and could not be mended....\r\n";
   if (content && rescued.outcome == RescuedPart::Outcome::Removed)
-    return L" content.xml was damaged before its first element; an empty drawing takes its place....\r\n";
+    return L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n";
   if (rescued.outcome == RescuedPart::Outcome::Removed)
     return L" " + part + L" was damaged before its first element and has been left out....\r\n";
   if (content && contentGaveWay)

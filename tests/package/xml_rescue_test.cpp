@@ -92,6 +92,20 @@ TEST(XmlRescue, WellFormedAndEmptyPartsAndOtherFilesAreLeftAlone) {
   EXPECT_TRUE(FileExists(scratch / "Configurations2/accelerator/current.xml"));
 }
 
+// Only content.xml must be a drawing: there a root of any other name or namespace is as good as lost.
+TEST(XmlRescue, AContentWhoseRootIsNoDrawingIsRemoved) {
+  ScratchDir scratch;
+  const std::string other = kRoot + "<r:a/></r:root>";
+  WriteFileText(scratch / "content.xml", other);
+  WriteFileText(scratch / "styles.xml", other);
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued[0].part, "content.xml");
+  EXPECT_EQ(rescued[0].outcome, RescuedPart::Outcome::Removed);
+  EXPECT_FALSE(FileExists(scratch / "content.xml"));
+  EXPECT_EQ(ReadText(scratch / "styles.xml"), other);
+}
+
 TEST(XmlRescue, XmlPartNamesInAnyCase) {
   for (const char* name : {"content.xml", "Object 1/styles.XML", "a.Xml"}) EXPECT_TRUE(IsXmlPartName(name)) << name;
   for (const char* name : {"xml", "content.xml.bak", "Pictures/a.png", ".xm"}) EXPECT_FALSE(IsXmlPartName(name)) << name;

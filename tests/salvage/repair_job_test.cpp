@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 
 #include "archive/builtin_resources.h"
@@ -280,7 +281,12 @@ const RescueCase kRescueCases[] = {
      {L" content.xml was damaged; too little came before the damage, so an empty drawing takes its place....\r\n"},
      true},
     {"RootLostGivesWay", std::string(3000, 'x'), "<s/>",
-     {L" content.xml was damaged before its first element; an empty drawing takes its place....\r\n"}, true},
+     {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
+    // Well-formed, but the flipped bit garbled the office namespace that every element relies on.
+    {"RootInNoOdfNamespaceGivesWay",
+     std::regex_replace(kOfficeRoot, std::regex("opendocument:xmlns:office"), "opendocument:xmlns:offiae") +
+         Pages(60) + "</office:drawing></office:body></office:document-content>",
+     "<s/>", {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
     {"OtherPartsToo", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
      "<s><t>x</s>", {L" styles.xml was damaged; the part before the damage has been kept....\r\n"}, false},
 };

@@ -13,7 +13,7 @@
 
 namespace {
 const QString kProductName = QStringLiteral("Odrevo");
-const QString kNotice = QStringLiteral("Copyright \u00a9 2026 The Odrevo developers. GPL 3 or later.");
+const QString kNotice = QStringLiteral("Copyright \u00a9 2026 The Odrevo developers.");
 constexpr int kVersionMajor = 1;
 constexpr int kVersionMinor = 0;
 constexpr int kOkPicture = 20;
@@ -57,8 +57,9 @@ AboutDialog::AboutDialog(QWidget* owner) : AboutDialog(owner, LoadPicture(Pictur
 
 AboutDialog::AboutDialog(QWidget* owner, const QPixmap& background) : QDialog(owner), background_(background) {
   setObjectName(QStringLiteral("aboutDialog"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // A caption with a close box and nothing else: the box can neither be minimised nor resized.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(DialogUnitsToPixels(kBoxUnits).size());
   setWindowTitle(QStringLiteral("About %1").arg(kProductName + QStringLiteral(" v1.0")));
 

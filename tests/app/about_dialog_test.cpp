@@ -1,6 +1,7 @@
 // The About box: its texts and places, the title face, the keys it ignores, what closes it, its
 // background picture, and its links with their error texts.
 
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,6 +21,15 @@ QString LabelText(const AboutDialog& box, const char* name) {
 QWidget* Part(const AboutDialog& box, const QString& name) {
   return name.isEmpty() ? const_cast<AboutDialog*>(&box) : box.findChild<QWidget*>(name);
 }
+
+// A parent that keeps the regions it was asked to paint.
+class PaintRecorder : public QWidget {
+ public:
+  QRegion painted;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override { painted += event->region(); }
+};
 
 void ShowAndWait(AboutDialog& box) {
   box.show();
@@ -120,6 +130,20 @@ class AboutDialogTest : public QObject {
       QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
       QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
     }
+  }
+
+  void newLabelTextRepaintsWhatLiesUnderIt() {
+    PaintRecorder parent;
+    parent.resize(200, 100);
+    auto* label = new TransparentLabel(&parent);
+    label->setGeometry(10, 20, 120, 16);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QCoreApplication::processEvents();
+    parent.painted = QRegion();
+    label->SetText(QStringLiteral("Odrevo v1.0"));
+    QCOMPARE(label->text(), QStringLiteral("Odrevo v1.0"));
+    QCOMPARE(parent.painted.intersected(label->geometry()), QRegion(label->geometry()));  // at once
   }
 
   void enterAndEscapeLeaveTheBoxOpen_data() {

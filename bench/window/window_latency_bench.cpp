@@ -2,7 +2,7 @@
 // interface thread records how late each of its ticks fires (the event loop's latency) while the repair
 // scans a file of 500 MB; then Stop is confirmed and the time until the job has ended is taken.
 // Target: every tick under 100 ms late. Offscreen, so it runs without a display.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/window/window_latency_bench [size-in-MB]
+// Run: QT_QPA_PLATFORM=offscreen build/bench/window/window_latency_bench [size-in-MB] [stop-after-ms]
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +47,7 @@ double Percentile(std::vector<double> values, double share) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const qint64 megabytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 500;
+  const int stopAfterMs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3000;
   QTemporaryDir scratch;
   qputenv("TMPDIR", scratch.path().toUtf8());
   QFile drawingFile(QStringLiteral(ODREVO_BENCH_DRAWING));
@@ -78,9 +79,11 @@ int main(int argc, char** argv) {
   run.start();
   view.RepairFiles();
   // Let the scan run for a while, then stop it as a user would.
-  QTimer::singleShot(300, &frame, [&] { view.StopJob(); });
   QElapsedTimer stopClock;
-  QTimer::singleShot(300, &frame, [&] { stopClock.start(); });
+  QTimer::singleShot(stopAfterMs, &frame, [&] {
+    stopClock.start();
+    view.StopJob();
+  });
   while (view.JobRunning()) app.processEvents(QEventLoop::AllEvents, 5);
   tick.stop();
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include "workbench/emf_conversion.h"
 #include "workbench/picture_decoder.h"
 
 QString PreviewMessageText(int message) {
@@ -19,15 +20,39 @@ QString PreviewMessageText(int message) {
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
+PictureBox::~PictureBox() = default;
+
 void PictureBox::ShowPreview(const QString& path, int message) {
   message_ = message;
   picture_ = QImage();
   decodeFailed_ = false;
+  conversion_.reset();
   if (!path.isEmpty() && QFileInfo(path).isFile()) {
-    picture_ = DecodePicture(path, size());
-    decodeFailed_ = picture_.isNull();
+    if (IsEmfFile(path)) {
+      StartConversion(path);
+    } else {
+      picture_ = DecodeRasterPicture(path);
+      decodeFailed_ = picture_.isNull();
+    }
   }
   update();
+}
+
+void PictureBox::StartConversion(const QString& emfPath) {
+  conversion_ = std::make_unique<EmfConversion>();
+  connect(conversion_.get(), &EmfConversion::Converted, this,
+          [this](const QByteArray& svg) { EndConversion(RenderSvgPicture(svg, size())); });
+  connect(conversion_.get(), &EmfConversion::Failed, this, [this] { EndConversion(QImage()); });
+  conversion_->Start(emfPath);
+}
+
+void PictureBox::EndConversion(const QImage& picture) {
+  // The signal comes from the conversion itself, so it may only be deleted once it has returned.
+  conversion_.release()->deleteLater();
+  picture_ = picture;
+  decodeFailed_ = picture_.isNull();
+  update();
+  emit ConversionEnded();
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
@@ -38,7 +63,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), picture_);
     return;
   }
-  if (decodeFailed_ || message_ == 6) return;
+  if (decodeFailed_ || conversion_ || message_ == 6) return;
   painter.setPen(Qt::black);
   const int lineHeight = painter.fontMetrics().lineSpacing();
   int top = 20;

@@ -1,9 +1,23 @@
 #include "workbench/picture_decoder.h"
 
 #include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
 
-QImage DecodePicture(const QString& path, QSize) {
+QImage DecodeRasterPicture(const QString& path) {
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   return reader.read();
+}
+
+QImage RenderSvgPicture(const QByteArray& svg, QSize size) {
+  QSvgRenderer renderer(svg);
+  if (!renderer.isValid()) return {};
+  // A damaged metafile may claim any size; the picture is stretched to the pane anyway.
+  if (size.isEmpty()) size = renderer.defaultSize().boundedTo(QSize(2048, 2048)).expandedTo(QSize(1, 1));
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  return image;
 }

@@ -2,12 +2,11 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QProgressBar>
 #include <QPushButton>
-#include <algorithm>
 #include <type_traits>
 
 #include "salvage/working_folder.h"
+#include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/prompt_edit.h"
@@ -57,14 +56,11 @@ void WindowSurface::AppendLogLine(const std::wstring& text, Colour colour) {
 }
 
 void WindowSurface::SetProgressRange(ProgressBar bar, int lower, int upper) {
-  OnGui([this, bar, lower, upper] { view_.ProgressBarOf(bar)->setRange(lower & 0xFFFF, upper & 0xFFFF); });
+  OnGui([this, bar, lower, upper] { view_.ProgressBarOf(bar)->SetRange(lower, upper); });
 }
 
 void WindowSurface::SetProgressPosition(ProgressBar bar, int position) {
-  OnGui([this, bar, position] {
-    QProgressBar* progress = view_.ProgressBarOf(bar);
-    progress->setValue(std::clamp(position, progress->minimum(), progress->maximum()));
-  });
+  OnGui([this, bar, position] { view_.ProgressBarOf(bar)->SetPosition(position); });
 }
 
 void WindowSurface::ShowInstruction(const std::wstring& text, const std::vector<BoldSpan>& bold) {

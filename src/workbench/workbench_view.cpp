@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUrl>
@@ -19,6 +18,7 @@
 #include "salvage/repair_job.h"
 #include "repack/save_job.h"
 #include "salvage/working_folder.h"
+#include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
 #include "workbench/instruction_texts.h"
 #include "workbench/job_runner.h"
@@ -226,18 +226,13 @@ void WorkbenchView::CreateControls() {
 
   fileProgressLabel_ = MakeLabel(QStringLiteral("File progress:"), fieldFont_, "fileProgressLabel");
   totalProgressLabel_ = MakeLabel(QStringLiteral("Total files progress:"), fieldFont_, "totalProgressLabel");
-  fileProgressBar_ = new QProgressBar(this);
+  fileProgressBar_ = new EstimatingProgressBar(this);
   fileProgressBar_->setObjectName(QStringLiteral("fileProgressBar"));
   fileProgressBar_->setProperty(kNumberProperty, Control::kFileProgress);
-  totalProgressBar_ = new QProgressBar(this);
+  totalProgressBar_ = new EstimatingProgressBar(this);
   totalProgressBar_->setObjectName(QStringLiteral("totalProgressBar"));
   totalProgressBar_->setProperty(kNumberProperty, Control::kTotalProgress);
-  for (QProgressBar* bar : {fileProgressBar_, totalProgressBar_}) {
-    bar->setTextVisible(false);
-    bar->setRange(0, 0);
-    bar->setMaximum(0);
-    WatchHover(bar);
-  }
+  for (EstimatingProgressBar* bar : {fileProgressBar_, totalProgressBar_}) WatchHover(bar);
   ShowProgressRows(false);
 }
 
@@ -323,7 +318,7 @@ void WorkbenchView::ShowInstruction(const std::wstring& text, const std::vector<
 
 void WorkbenchView::ShowPreview(const QString& path, int message) { previewPane_->ShowPreview(path, message); }
 
-QProgressBar* WorkbenchView::ProgressBarOf(ProgressBar bar) const {
+EstimatingProgressBar* WorkbenchView::ProgressBarOf(ProgressBar bar) const {
   return bar == ProgressBar::File ? fileProgressBar_ : totalProgressBar_;
 }
 

@@ -13,7 +13,7 @@
 
 class QCheckBox;
 class QLabel;
-class QProgressBar;
+class EstimatingProgressBar;
 class QPushButton;
 class QTextEdit;
 class FileList;
@@ -92,7 +92,7 @@ class WorkbenchView : public QWidget {
   PromptEdit* Destination() const { return destination_; }
   QPushButton* StopButton() const { return stopButton_; }
   QCheckBox* MediaCheck() const { return mediaCheck_; }
-  QProgressBar* ProgressBarOf(ProgressBar bar) const;
+  EstimatingProgressBar* ProgressBarOf(ProgressBar bar) const;
   WindowSurface& Surface() const { return *surface_; }
   WorkbenchHost& Host() const { return host_; }
   ProgressRows VisibleProgressRows() const;
@@ -139,8 +139,8 @@ class WorkbenchView : public QWidget {
   QCheckBox* mediaCheck_ = nullptr;
   QLabel* fileProgressLabel_ = nullptr;
   QLabel* totalProgressLabel_ = nullptr;
-  QProgressBar* fileProgressBar_ = nullptr;
-  QProgressBar* totalProgressBar_ = nullptr;
+  EstimatingProgressBar* fileProgressBar_ = nullptr;
+  EstimatingProgressBar* totalProgressBar_ = nullptr;
 
   std::unique_ptr<WindowSurface> surface_;
   std::unique_ptr<JobRunner> jobRunner_;

@@ -1,0 +1,67 @@
+#include "workbench/emf_conversion.h"
+
+#include <QFile>
+#include <QtEndian>
+
+EmfConverterSettings& CurrentEmfConverterSettings() {
+  static EmfConverterSettings settings;
+  return settings;
+}
+
+bool IsEmfFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(44);
+  if (head.size() < 44) return false;
+  return qFromLittleEndian<quint32>(head.constData()) == 1 && head.mid(40, 4) == QByteArrayLiteral(" EMF");
+}
+
+EmfConversion::EmfConversion(QObject* parent) : QObject(parent), settings_(CurrentEmfConverterSettings()) {
+  process_.setProcessChannelMode(QProcess::SeparateChannels);
+  process_.setStandardErrorFile(QProcess::nullDevice());
+  process_.setStandardInputFile(QProcess::nullDevice());
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this, [this] { Finish(false); });
+  connect(&process_, &QProcess::readyReadStandardOutput, this, &EmfConversion::ReadOutput);
+  connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+    ReadOutput();
+    Finish(status == QProcess::NormalExit && code == 0 && !svg_.isEmpty());
+  });
+  connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) Finish(false);
+  });
+}
+
+EmfConversion::~EmfConversion() {
+  done_ = true;
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(1000);
+  }
+}
+
+void EmfConversion::Start(const QString& emfPath) {
+  deadline_.start(settings_.timeLimitMs);
+  // The converter writes to its standard output so that the output limit is ours to enforce, and the
+  // path is one argument of a list, never a command line.
+  process_.start(settings_.program, {QStringLiteral("-p"), QStringLiteral("-i"), emfPath, QStringLiteral("-o"),
+                                     QStringLiteral("/dev/stdout")});
+}
+
+void EmfConversion::ReadOutput() {
+  if (done_) return;
+  svg_ += process_.readAllStandardOutput();
+  if (svg_.size() > settings_.outputLimitBytes) Finish(false);
+}
+
+void EmfConversion::Finish(bool ok) {
+  if (done_) return;
+  done_ = true;
+  deadline_.stop();
+  if (process_.state() != QProcess::NotRunning) process_.kill();
+  // Queued, so that a failure while starting still reaches the caller after Start has returned.
+  QMetaObject::invokeMethod(this, [this, ok] {
+    if (ok) emit Converted(svg_);
+    else emit Failed();
+  }, Qt::QueuedConnection);
+}

@@ -1,7 +1,10 @@
 // The link control: its colours, underlining, cursor, tooltip and size, what a click opens, and what it
 // says when the target cannot be opened.
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include "app/hyperlink.h"
@@ -149,6 +152,15 @@ class HyperLinkTest : public QObject {
     on.link->SetURL(QStringLiteral("mailto:sales@example.org"));
     QCOMPARE(on.link->toolTip(), QStringLiteral("mailto:sales@example.org"));
     QCOMPARE(on.link->URL(), QStringLiteral("mailto:sales@example.org"));
+  }
+
+  void restingOnTheLinkShowsTheTargetAsTip() {
+    LinkOnPage on;
+    QHelpEvent rest(QEvent::ToolTip, QPoint(2, 2), on.link->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(on.link, &rest);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), kTarget);
+    QToolTip::hideText();
   }
 
   void anEmptyTextShowsTheTarget() {

@@ -29,6 +29,9 @@ constexpr QRect kSupportUnits(76, 125, 84, 8);
 constexpr QRect kSalesUnits(77, 136, 76, 8);
 
 QString Mailto(const char* address) { return QStringLiteral("mailto:") + QLatin1String(address); }
+
+// "Odrevo v1.0": the title, and the caption after "About".
+QString NameAndVersion() { return QStringLiteral("%1 v%2.%3").arg(kProductName).arg(kVersionMajor).arg(kVersionMinor); }
 }  // namespace
 
 QFont TitleFont(int cellHeight) {
@@ -61,12 +64,12 @@ AboutDialog::AboutDialog(QWidget* owner, const QPixmap& background) : QDialog(ow
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(DialogUnitsToPixels(kBoxUnits).size());
-  setWindowTitle(QStringLiteral("About %1").arg(kProductName + QStringLiteral(" v1.0")));
+  setWindowTitle(QStringLiteral("About %1").arg(NameAndVersion()));
 
   name_ = AddLabel("nameLabel", kNameUnits);
   name_->SetText(QStringLiteral("%1 Software").arg(kProductName));
   title_ = AddLabel("titleLabel", kTitleUnits);
-  title_->SetText(QStringLiteral("%1 v%2.%3").arg(kProductName).arg(kVersionMajor).arg(kVersionMinor));
+  title_->SetText(NameAndVersion());
   title_->setFont(TitleFont());
   notice_ = AddLabel("noticeLabel", kNoticeUnits);
   notice_->SetText(kNotice);

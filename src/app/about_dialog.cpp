@@ -66,6 +66,15 @@ AboutDialog::AboutDialog(QWidget* owner, const QPixmap& background) : QDialog(ow
   setFixedSize(DialogUnitsToPixels(kBoxUnits).size());
   setWindowTitle(QStringLiteral("About %1").arg(NameAndVersion()));
 
+  CreateLabels();
+  CreateLinks();
+  CreateOkButton();
+  // Enter and Escape are swallowed before any control of the box sees them.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void AboutDialog::CreateLabels() {
   name_ = AddLabel("nameLabel", kNameUnits);
   name_->SetText(QStringLiteral("%1 Software").arg(kProductName));
   title_ = AddLabel("titleLabel", kTitleUnits);
@@ -73,14 +82,12 @@ AboutDialog::AboutDialog(QWidget* owner, const QPixmap& background) : QDialog(ow
   title_->setFont(TitleFont());
   notice_ = AddLabel("noticeLabel", kNoticeUnits);
   notice_->SetText(kNotice);
+}
 
+void AboutDialog::CreateLinks() {
   homePage_ = AddLink("homePageLink", kHomePageUnits, QStringLiteral(ODREVO_HOME_PAGE));
   support_ = AddLink("supportLink", kSupportUnits, Mailto(ODREVO_SUPPORT_MAIL));
   sales_ = AddLink("salesLink", kSalesUnits, Mailto(ODREVO_SALES_MAIL));
-  CreateOkButton();
-
-  installEventFilter(this);
-  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
 TransparentLabel* AboutDialog::AddLabel(const char* name, const QRect& units) {

@@ -34,6 +34,8 @@ class AboutDialog : public QDialog {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void CreateLabels();
+  void CreateLinks();
   TransparentLabel* AddLabel(const char* name, const QRect& units);
   HyperLink* AddLink(const char* name, const QRect& units, const QString& target);
   void CreateOkButton();

@@ -2,6 +2,7 @@
 // their per-file folders, drops, and the preview a row asks for.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
@@ -47,6 +48,19 @@ class FileCommandsTest : public QObject {
     QVERIFY(!QFileInfo::exists(env_->WorkingFolder()));
     view_->AddSelectedFiles({QStringLiteral("/data/c.odg")});
     QCOMPARE(view_->Files()->RowCount(), 2);  // the next selection appends
+  }
+
+  void aLargeSelectionThroughTheDialogIsTakenWhole() {
+    QStringList paths;
+    for (int i = 0; i < 150; ++i) {
+      paths.append(env_->Path(QStringLiteral("drawing %1.odg").arg(i, 3, 10, QLatin1Char('0'))));
+      QFile(paths.last()).open(QIODevice::WriteOnly);
+    }
+    AnswerNextFileDialog(paths);
+    view_->SelectFiles();
+    QCOMPARE(view_->Files()->RowCount(), 150);
+    QCOMPARE(QFileInfo(view_->Files()->RowText(149)).fileName(), QStringLiteral("drawing 149.odg"));
+    QCOMPARE(view_->Preview()->Message(), 1);
   }
 
   void cancellingTheDialogChangesNothing() {

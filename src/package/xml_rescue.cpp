@@ -7,6 +7,7 @@
 #include "package/content_body.h"
 #include "package/package_xml.h"
 #include "package/package_files.h"
+#include "package/package_manifest.h"
 #include "package/xml_mend.h"
 
 namespace {
@@ -61,6 +62,8 @@ std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder) {
       if (damage.reason.empty()) damage.reason = "the root element is no office:document-content";
     }
     if (damage.state != XmlDamage::State::Damaged && damage.state != XmlDamage::State::RootLost) continue;
+    // A manifest with nothing to keep is written anew by the package step; it is not lost.
+    if (damage.state == XmlDamage::State::RootLost && part == kManifestPart) continue;
     rescued.push_back({part, Rescue(path, damage, isContent), damage.reason});
   }
   return rescued;

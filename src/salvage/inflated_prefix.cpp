@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/wide_text.h"
 #include "package/file_io.h"
 #include "package/package_files.h"
+#include "package/xml_rescue.h"
 
 namespace {
 
@@ -62,10 +64,10 @@ std::uint64_t InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int o
 }  // namespace
 
 bool IsXmlEntryName(const std::wstring& name) {
-  constexpr std::wstring_view kSuffix = L".xml";
-  if (name.size() < kSuffix.size()) return false;
-  return std::equal(kSuffix.begin(), kSuffix.end(), name.end() - static_cast<std::ptrdiff_t>(kSuffix.size()),
-                    [](wchar_t want, wchar_t have) { return want == (have >= L'A' && have <= L'Z' ? have - L'A' + L'a' : have); });
+  // Only the ending decides, and it must be ASCII; the rest of the path may hold any character.
+  const std::wstring_view ending = std::wstring_view(name).substr(name.size() < 4 ? 0 : name.size() - 4);
+  std::string narrow;
+  return ToLatin1(ending, narrow) && IsXmlPartName(narrow);
 }
 
 bool KeepInflatedPrefix(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {

@@ -106,6 +106,15 @@ TEST(XmlRescue, AContentWhoseRootIsNoDrawingIsRemoved) {
   EXPECT_EQ(ReadText(scratch / "styles.xml"), other);
 }
 
+// The package step writes a manifest anew when nothing of it can be read; the rescue leaves that to it.
+TEST(XmlRescue, AManifestWithNothingToKeepIsLeftToThePackageStep) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "META-INF");
+  WriteFileText(scratch / "META-INF/manifest.xml", "\x01garbage");
+  EXPECT_TRUE(RescueXmlParts(scratch.wpath()).empty());
+  EXPECT_EQ(ReadText(scratch / "META-INF/manifest.xml"), "\x01garbage");
+}
+
 TEST(XmlRescue, XmlPartNamesInAnyCase) {
   for (const char* name : {"content.xml", "Object 1/styles.XML", "a.Xml"}) EXPECT_TRUE(IsXmlPartName(name)) << name;
   for (const char* name : {"xml", "content.xml.bak", "Pictures/a.png", ".xm"}) EXPECT_FALSE(IsXmlPartName(name)) << name;

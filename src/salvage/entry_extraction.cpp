@@ -1,7 +1,5 @@
 #include "salvage/entry_extraction.h"
 
-#include "salvage/default_content.h"
-
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.ScanRowCount();
@@ -17,7 +15,6 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
     if (PrepareEntryPath(base, target, workbench)) ExtractEntry(entry, damagedPath, target);
     workbench.SetProgressPosition(ProgressBar::File, i);
   }
-  WriteDefaultContent(base);
   workbench.SetProgressPosition(ProgressBar::File, rows);
   return true;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Entry extraction: turns the scan table of one damaged file into files below its per-file folder,
-// copying stored entries and inflating the others, then makes sure a content document is there.
+// copying stored entries and inflating the others. Making the folder a package again (rescuing its XML,
+// the default content, manifest and the rest) is the package layer's work, which the repair job calls next.
 
 #include <string>
 
 #include "salvage/job_surface.h"
 
-// Writes every row of the scan table below `folder` and ensures content.xml. False, with nothing done,
+// Writes every row of the scan table below `folder`. False, with nothing done,
 // when the scan table is empty; true otherwise however many entries could be written.
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params);
 

@@ -8,8 +8,9 @@
 
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
+#include "package/file_io.h"
 #include "salvage/entry_extraction.h"
-#include "salvage/file_io.h"
+#include "salvage/inflated_prefix.h"
 #include "salvage/working_folder.h"
 
 namespace {
@@ -75,16 +76,17 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out) {
   return rc == AR_OK && produced == entry.uncompressedSize;
 }
 
-void Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+// True when the whole entry was written.
+bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
   CompressedCopy compressed(entry, damaged);
-  if (!compressed.ready()) return;
+  if (!compressed.ready()) return false;
   ArchiveReader reader = nullptr;
   const std::wstring rawPath = compressed.widePath();
-  if (ArchiveReaderOpenRaw(&reader, rawPath.c_str(), nullptr) != AR_OK) return;
+  if (ArchiveReaderOpenRaw(&reader, rawPath.c_str(), nullptr) != AR_OK) return false;
   PendingFile target(targetPath);
   const bool complete = target.valid() && InflateInto(reader, entry, target.fd());
   ArchiveReaderClose(reader);
-  if (complete) target.Commit();
+  return complete && target.Commit();
 }
 
 }  // namespace
@@ -93,8 +95,17 @@ void ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, co
   if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return;
   UniqueFd damaged = OpenForReading(damagedPath);
   if (!damaged.valid()) return;
-  if (IsStoredCopy(entry))
+  if (IsStoredCopy(entry)) {
     CopyStored(entry, damaged.get(), targetPath);
-  else
-    Inflate(entry, damaged.get(), targetPath);
+    return;
+  }
+  // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
+  // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size cannot be
+  // told complete and is left out.
+  const bool xml = IsXmlEntryName(targetPath);
+  if (entry.uncompressedSize == 0 && entry.compressedSize != 0) {
+    if (xml) KeepInflatedPrefix(entry, damaged.get(), targetPath);
+    return;
+  }
+  if (!Inflate(entry, damaged.get(), targetPath) && xml) KeepInflatedPrefix(entry, damaged.get(), targetPath);
 }

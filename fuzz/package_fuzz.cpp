@@ -1,16 +1,16 @@
-// The package step (mimetype, lost pictures, manifest) on an arbitrary salvaged folder. Each record of
-// the input is a name choice (one of the parts a drawing has, or a free name of up to 64 bytes) and the
-// file's content (16-bit length, then bytes); names that climb out of the folder are left out, as
-// extraction leaves them out.
+// The package step (XML rescue, default content, mimetype, lost pictures, manifest) on an arbitrary
+// salvaged folder. Each record of the input is a name choice (one of the parts a drawing has, or a free
+// name of up to 64 bytes) and the file's content (16-bit length, then bytes); names that climb out of
+// the folder are left out, as extraction leaves them out.
 #include <cstdint>
 #include <string>
 
 #include "archive/wide_text.h"
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
+#include "package/file_io.h"
 #include "salvage/entry_extraction.h"
-#include "salvage/file_io.h"
-#include "salvage/package_consistency.h"
+#include "salvage/package_step.h"
 #include "salvage/working_folder.h"
 #include "support/recording_surface.h"
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PendingFile file(target);
     if (file.valid() && WriteAll(file.fd(), content.data(), content.size())) file.Commit(PendingFile::Replace::RemovingFirst);
   }
-  MakeConsistentPackage(folder);
+  MakePackage(folder, FromUtf8(FuzzScratch() + "/damaged.odg"), surface);
   DeleteFolderTree(folder);
   return 0;
 }

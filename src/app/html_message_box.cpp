@@ -69,11 +69,21 @@ int HtmlMessageBox(QWidget* owner, const QString& text, const QString& caption, 
   return OnInterfaceThread([&] { return ShowBox(owner, text, caption, style); });
 }
 
-void PlainSystemMessage(const QString& text, const QString& caption) {
+namespace {
+void ShowPlainBox(const QString& text, const QString& caption, QMessageBox::Icon icon, int answererStyle) {
   OnInterfaceThread([&] {
-    if (MessageBoxAnswerer answer = CurrentAnswerer()) return answer(text, caption, kMessageInformation);
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok);
+    if (MessageBoxAnswerer answer = CurrentAnswerer()) return answer(text, caption, answererStyle);
+    QMessageBox box(icon, caption, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     return box.exec();
   });
+}
+}  // namespace
+
+void PlainSystemMessage(const QString& text, const QString& caption) {
+  ShowPlainBox(text, caption, QMessageBox::Question, kMessageInformation);
+}
+
+void PlainWarningMessage(const QString& text, const QString& caption) {
+  ShowPlainBox(text, caption, QMessageBox::Warning, kMessageExclamation);
 }

@@ -11,6 +11,7 @@ class QWidget;
 
 inline constexpr int kMessageInformation = 64;  // information icon, OK
 inline constexpr int kMessageQuestion = 36;     // question icon, Yes and No
+inline constexpr int kMessageExclamation = 48;  // exclamation icon, OK (plain boxes only)
 inline constexpr int kMessageResultOk = 1;
 inline constexpr int kMessageResultYes = 6;
 inline constexpr int kMessageResultNo = 7;
@@ -26,3 +27,7 @@ void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 
 // The plain system box of start-up (question icon, a single OK button); answered the same way.
 void PlainSystemMessage(const QString& text, const QString& caption);
+
+// A plain system box with the exclamation icon and a single OK button, for the failures that are not
+// the window's own messages; the answerer sees style 48.
+void PlainWarningMessage(const QString& text, const QString& caption);

@@ -4,7 +4,7 @@
 
 #include "app/html_message_box.h"
 #include "app/odrevo_application.h"
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 int main(int argc, char** argv) {
   IgnoreFileSizeLimitSignal();

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/about_dialog.h"
 #include "app/html_message_box.h"
 #include "app/instance_guard.h"
 #include "app/main_frame.h"
@@ -64,5 +65,6 @@ bool OdrevoApplication::StartUp(const QStringList& files) {
 }
 
 void OdrevoApplication::About(QWidget* owner) {
-  HtmlMessageBox(owner, QStringLiteral("Odrevo - v1.0"), QStringLiteral("Odrevo"), kMessageInformation);
+  AboutDialog box(owner);
+  box.exec();
 }

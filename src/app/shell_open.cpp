@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -14,10 +15,14 @@ QUrl UrlOf(const QString& target) {
 }
 }  // namespace
 
-bool OpenThroughShell(const QString& target) {
-  if (target.isEmpty()) return false;
+int OpenThroughShellResult(const QString& target) {
+  if (target.isEmpty()) return kShellFileNotFound;
   const QUrl url = UrlOf(target);
-  if (QDesktopServices::openUrl(url)) return true;
+  if (QDesktopServices::openUrl(url)) return kShellOpened;
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return kShellNoAssociation;
   // As a URL the argument never starts with '-', so xdg-open cannot take it for an option.
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+  return QProcess::startDetached(opener, {url.toString(QUrl::FullyEncoded)}) ? kShellOpened : kShellOutOfResources;
 }
+
+bool OpenThroughShell(const QString& target) { return OpenThroughShellResult(target) > 32; }

@@ -3,7 +3,16 @@
 
 #include <QString>
 
+// The outcome of an opening, numbered the way the link error texts are: above 32 is success.
+inline constexpr int kShellOpened = 42;
+inline constexpr int kShellOutOfResources = 0;   // xdg-open is there but could not be started
+inline constexpr int kShellFileNotFound = 2;     // nothing to open: the target is empty
+inline constexpr int kShellNoAssociation = 31;   // the desktop cannot open it and there is no xdg-open
+
 // Opens `target` (a web or mail address, or a local path) with the desktop's default handler; when that
-// fails, starts xdg-open with the target as its only argument (never through a shell). False when
-// neither could be started.
+// fails, starts xdg-open with the target as its only argument (never through a shell). Returns one of
+// the codes above. A handler that starts and then fails on its own is not seen here.
+int OpenThroughShellResult(const QString& target);
+
+// The same, as a yes or no: true when the desktop or xdg-open took the target.
 bool OpenThroughShell(const QString& target);

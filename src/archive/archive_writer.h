@@ -41,6 +41,9 @@ using ArchiveWriter = ArchiveWriterState*;
 ArchiveWriter ArchiveWriterCreate(const void* target, std::uint32_t length, std::int32_t kind,
                                   std::int32_t* result = nullptr);
 // `name` uses '\' or '/' as separator and must convert to ISO-8859-1 in at most 259 bytes.
+// Each character becomes one byte of the stored name. When those bytes are UTF-8 and not plain ASCII
+// the entry carries the UTF-8 flag (general-purpose bit 11), as LibreOffice writes such names, so strict
+// readers show them as the manifest spells them.
 std::int32_t ArchiveWriterAdd(ArchiveWriter writer, const wchar_t* name, const void* source,
                               std::uint32_t length, std::int32_t kind);
 // Writes the central directory and the end record, then destroys the handle (except a null or foreign

@@ -29,6 +29,10 @@ WriterRecord FirstRecord(const ArchiveWriterState& writer, const WriterSource& s
   record.uncompressedSize = source.size;
   record.externalAttributes = source.attributes;
   record.localHeaderOffset = static_cast<std::uint32_t>(writer.output.written + writer.output.start);
+  if (IsUtf8BeyondAscii(record.name)) {
+    record.centralFlags |= kFlagUtf8Name;
+    record.localFlags |= kFlagUtf8Name;
+  }
   return record;
 }
 

@@ -32,6 +32,7 @@ inline constexpr std::uint16_t kVersionMadeBy = 0x0B17;
 inline constexpr std::uint16_t kVersionNeeded = 20;
 inline constexpr std::uint16_t kFlagDescriptor = 0x0008;
 inline constexpr std::uint16_t kFlagMaximum = 0x0002;
+inline constexpr std::uint16_t kFlagUtf8Name = 0x0800;
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflate = 8;
 inline constexpr std::size_t kLocalHeaderSize = 30;
@@ -120,6 +121,8 @@ std::int32_t ConvertEntryName(const wchar_t* name, std::string& out);
 void NormaliseEntryName(std::string& name, bool folder);
 // True when the name ends in the suffix of another archive format, whose data is stored as it is.
 bool HasStoredSuffix(std::string_view name);
+// True when the name bytes are well-formed UTF-8 holding at least one non-ASCII character.
+bool IsUtf8BeyondAscii(std::string_view name);
 
 // --- times (writer_time.cpp) ---
 EntryTimes TimesOfFile(std::int64_t lastWrite, std::int64_t lastAccess, std::int64_t creation);

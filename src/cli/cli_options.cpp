@@ -45,6 +45,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       if (!TakeValue(args, i, 12, options.extractTo, error)) return false;
     } else if (StartsWith(arg, "-d")) {
       if (!TakeValue(args, i, 2, options.destination, error)) return false;
+    } else if (arg == "--json") {
+      options.json = true;
     } else if (arg == "-m") {
       options.media = true;
     } else {
@@ -69,7 +71,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 }
 
 std::string UsageText() {
-  return "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] FILE...\n"
+  return "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] [--json] FILE...\n"
          "Rescues the contents of damaged OpenDocument Drawing (.odg) files.\n"
          "\n"
          "  --extract-to DIR  leave each file's salvaged entries in DIR, one folder per file\n"
@@ -80,6 +82,9 @@ std::string UsageText() {
          "                    exist, and an ODREP_ file of the same name in it is replaced\n"
          "  -m                with -d, also copy each drawing's pictures into\n"
          "                    DIR/<name>_MediaContent\n"
+         "  --json            print one JSON object per file on stdout instead of the log:\n"
+         "                    file, outcome, entries_found, entries_written,\n"
+         "                    placeholders_written, parts_mended, output_archive, reason\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"
          "\n"

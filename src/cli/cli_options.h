@@ -8,6 +8,7 @@ struct CliOptions {
   std::wstring extractTo;    // --extract-to DIR: leave the per-file folders there
   std::wstring destination;  // -d DIR: where the repaired drawings are saved
   bool media = false;        // -m: also copy the drawings' pictures
+  bool json = false;         // --json: one JSON report per file on stdout instead of the log
   bool help = false;
   bool version = false;
   std::vector<std::wstring> files;

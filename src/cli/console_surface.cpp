@@ -33,15 +33,43 @@ ConsoleSurface::ConsoleSurface(std::vector<std::wstring> files, std::wstring wor
       ownsFolder_(ownsFolder),
       colourLog_(::isatty(STDOUT_FILENO) == 1),
       progress_(stderr, ::isatty(STDERR_FILENO) == 1) {
-  for (auto& file : files) rows_.push_back({std::move(file), 0});
+  for (auto& file : files) rows_.push_back({file, file, {}, 0});
+}
+
+void ConsoleSurface::SetShownNames(std::vector<std::wstring> names) {
+  for (std::size_t i = 0; i < rows_.size() && i < names.size(); ++i) rows_[i].shown = std::move(names[i]);
+}
+
+std::wstring ConsoleSurface::RowTrouble(int row) const { return rows_.at(static_cast<std::size_t>(row)).trouble; }
+
+ConsoleSurface::Row* ConsoleSurface::CurrentRow() {
+  if (currentRow_ < 0 || currentRow_ >= static_cast<int>(rows_.size())) return nullptr;
+  return &rows_[static_cast<std::size_t>(currentRow_)];
+}
+
+// Keeps the reason of a "<path> could not be ...: reason" line for the row's report.
+void ConsoleSurface::NoteTrouble(const std::wstring& text) {
+  Row* row = CurrentRow();
+  const std::wstring lead = row ? row->path + L" could not be " : std::wstring();
+  if (!row || text.rfind(lead, 0) != 0) return;
+  const std::size_t colon = text.find(L": ", lead.size());
+  std::wstring reason = colon == std::wstring::npos ? text.substr(lead.size()) : text.substr(colon + 2);
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
+  row->trouble = reason;
 }
 
 int ConsoleSurface::FileRowCount() { return static_cast<int>(rows_.size()); }
-std::wstring ConsoleSurface::FileRowText(int row) { return rows_.at(static_cast<std::size_t>(row)).path; }
+std::wstring ConsoleSurface::FileRowText(int row) {
+  const std::wstring& path = rows_.at(static_cast<std::size_t>(row)).path;
+  currentRow_ = row;  // the jobs ask for a row's path before they handle it
+  return path;
+}
 int ConsoleSurface::RepairedMark(int row) { return rows_.at(static_cast<std::size_t>(row)).mark; }
 void ConsoleSurface::SetRepairedMark(int row, int mark) { rows_.at(static_cast<std::size_t>(row)).mark = mark; }
 
 void ConsoleSurface::AppendLogLine(const std::wstring& text, Colour colour) {
+  NoteTrouble(text);
+  if (quietLog_) return;
   progress_.Erase();
   std::string line = ConsoleLine(text);
   if (colourLog_ && ColourSequence(colour)) {
@@ -71,7 +99,12 @@ void ConsoleSurface::ClearWorkingFolder() {
 
 int ConsoleSurface::MessageBox(const std::wstring& text, int style, bool) {
   progress_.Erase();
-  std::fprintf(stderr, "odrevo-cli: %s\n", ToUtf8(PlainText(text)).c_str());
+  // A message raised while a file is handled names the file, as command-line tools do.
+  const std::wstring plain = PlainText(text);
+  Row* row = messagesNameTheFile_ ? CurrentRow() : nullptr;
+  if (row) row->trouble = plain;
+  const std::wstring about = row ? row->shown + L": " : std::wstring();
+  std::fprintf(stderr, "odrevo-cli: %s%s\n", ToUtf8(about).c_str(), ToUtf8(plain).c_str());
   std::fflush(stderr);
   progress_.Redraw();
   // Nobody is there to answer a question, so the cautious answer is given.

@@ -17,6 +17,16 @@ class ConsoleSurface : public WorkbenchSurface {
   MainFrameSurface frame;
   JobParams params() { return JobParams{&frame, this}; }
 
+  // The names messages use for the rows: the files as the command line gave them.
+  void SetShownNames(std::vector<std::wstring> names);
+  // With --json the log goes nowhere; what went wrong with a row is kept for its report instead.
+  void SetQuietLog(bool quiet) { quietLog_ = quiet; }
+  // While on (the repair), a message names the file being handled; the save's messages are about the
+  // destination and the whole job, so it is turned off after the repair.
+  void SetMessagesNameTheFile(bool on) { messagesNameTheFile_ = on; }
+  // The last message or "could not be ..." reason seen while the row was handled; empty when none.
+  std::wstring RowTrouble(int row) const;
+
   int FileRowCount() override;
   std::wstring FileRowText(int row) override;
   int RepairedMark(int row) override;
@@ -57,14 +67,22 @@ class ConsoleSurface : public WorkbenchSurface {
  private:
   struct Row {
     std::wstring path;
+    std::wstring shown;
+    std::wstring trouble;
     int mark = 0;
   };
+  Row* CurrentRow();
+  void NoteTrouble(const std::wstring& text);
+
   std::vector<Row> rows_;
   std::vector<SalvageEntry> scanRows_;
   std::wstring workingFolder_;
   bool ownsFolder_;
   std::wstring destination_;
   bool media_ = false;
+  int currentRow_ = -1;
+  bool quietLog_ = false;
+  bool messagesNameTheFile_ = true;
   bool colourLog_;
   ProgressLine progress_;
 };

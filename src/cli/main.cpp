@@ -5,8 +5,8 @@
 
 #include "cli_options.h"
 #include "odrevo_config.h"
+#include "package/file_io.h"
 #include "repair_command_line.h"
-#include "salvage/file_io.h"
 
 int main(int argc, char** argv) {
   IgnoreFileSizeLimitSignal();

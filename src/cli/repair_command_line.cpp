@@ -13,6 +13,7 @@
 
 #include "archive/wide_text.h"
 #include "console_surface.h"
+#include "file_reports.h"
 #include "save_command_line.h"
 #include "salvage/repair_job.h"
 #include "salvage/working_folder.h"
@@ -117,15 +118,26 @@ int RunRepairCommand(const CliOptions& options) {
 
   ConsoleSurface surface(files, folder.path, folder.owned);
   surface.SetSaveOptions(options.destination, options.media);
+  surface.SetShownNames(options.files);
+  surface.SetQuietLog(options.json);
   JobParams params = surface.params();
   InstallInterruptHandler(surface.frame);
   PrepareRepair(params);
-  const std::vector<RepairOutcome> outcomes = RunRepair(params);
-  bool allDone = std::all_of(outcomes.begin(), outcomes.end(),
-                             [](RepairOutcome outcome) { return outcome == RepairOutcome::Repaired; });
+  const std::vector<RepairReport> repairs = RunRepairWithReports(params);
+  surface.SetMessagesNameTheFile(false);
+  bool allDone = std::all_of(repairs.begin(), repairs.end(),
+                             [](const RepairReport& report) { return report.outcome == RepairOutcome::Repaired; });
   // A Ctrl-C during the repair stops the whole command: nothing is saved.
-  if (!options.destination.empty()) allDone = !g_interrupted && SaveEveryRow(params) && allDone;
+  std::vector<SaveOutcome> saves;
+  const bool saving = !options.destination.empty();
+  if (saving) allDone = !g_interrupted && SaveEveryRow(params, &saves) && allDone;
   RemoveInterruptHandler();
+  if (options.json) {
+    const ReportInputs inputs{&options.files, &files, &repairs, saving ? &saves : nullptr,
+                              saving ? AbsolutePath(options.destination) : std::wstring(), &surface};
+    for (const FileReport& report : MakeFileReports(inputs)) std::printf("%s\n", FileReportJson(report).c_str());
+    std::fflush(stdout);
+  }
 
   if (folder.owned) {
     DeleteFolderTree(folder.path);

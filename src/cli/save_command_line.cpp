@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "repack/save_job.h"
 
-bool SaveEveryRow(JobParams& params) {
+bool SaveEveryRow(JobParams& params, std::vector<SaveOutcome>* rowOutcomes) {
   const auto outcomes = RunSave(params);
+  if (outcomes && rowOutcomes) *rowOutcomes = *outcomes;
   return outcomes && std::all_of(outcomes->begin(), outcomes->end(),
                                  [](SaveOutcome outcome) { return outcome == SaveOutcome::Saved; });
 }

@@ -3,5 +3,10 @@
 
 #include "salvage/job_surface.h"
 
-// Runs the save job; true only when the destination was accepted and every row was saved whole.
-bool SaveEveryRow(JobParams& params);
+#include <vector>
+
+#include "repack/save_job.h"
+
+// Runs the save job; true only when the destination was accepted and every row was saved whole. Each
+// row's outcome goes to `outcomes` when given (left empty when the destination was refused).
+bool SaveEveryRow(JobParams& params, std::vector<SaveOutcome>* outcomes = nullptr);

@@ -8,8 +8,8 @@
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
 #include "archive/writer_plain_entry.h"
-#include "salvage/file_io.h"
-#include "salvage/package_files.h"
+#include "package/file_io.h"
+#include "package/package_files.h"
 
 namespace {
 

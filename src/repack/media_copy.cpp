@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "archive/wide_text.h"
-#include "salvage/file_io.h"
-#include "salvage/package_files.h"
-#include "salvage/package_pictures.h"
+#include "package/file_io.h"
+#include "package/package_files.h"
+#include "package/package_pictures.h"
 
 namespace {
 

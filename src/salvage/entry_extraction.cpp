@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "archive/wide_text.h"
-#include "salvage/default_content.h"
 
 namespace {
 
@@ -55,8 +54,6 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
     }
     workbench.SetProgressPosition(ProgressBar::File, i);
   }
-  errno = 0;
-  if (!WriteDefaultContent(base) && errno != 0) failures.Add(L"content.xml", SystemErrorText(errno));
   failures.Close();
   workbench.SetProgressPosition(ProgressBar::File, rows);
   return true;

@@ -10,8 +10,9 @@
 
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
+#include "package/file_io.h"
 #include "salvage/entry_extraction.h"
-#include "salvage/file_io.h"
+#include "salvage/inflated_prefix.h"
 #include "salvage/working_folder.h"
 
 namespace {
@@ -92,23 +93,28 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
   return rc == AR_OK && produced == entry.uncompressedSize;
 }
 
-std::wstring Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+// True when the whole entry was written; a failure of the system sets `failure`.
+bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath, std::wstring& failure) {
   CompressedCopy compressed(entry, damaged);
-  if (!compressed.ready()) return compressed.error();
+  if (!compressed.ready()) {
+    failure = compressed.error();
+    return false;
+  }
   ArchiveReader reader = nullptr;
   const std::wstring rawPath = compressed.widePath();
-  if (ArchiveReaderOpenRaw(&reader, rawPath.c_str(), nullptr) != AR_OK) return {};
+  if (ArchiveReaderOpenRaw(&reader, rawPath.c_str(), nullptr) != AR_OK) return false;
   PendingFile target(targetPath);
   if (!target.valid()) {
-    const std::wstring error = LastError();
+    failure = LastError();
     ArchiveReaderClose(reader);
-    return error;
+    return false;
   }
-  std::wstring error;
-  const bool complete = InflateInto(reader, entry, target.fd(), error);
+  const bool complete = InflateInto(reader, entry, target.fd(), failure);
   ArchiveReaderClose(reader);
-  if (complete && !target.Commit(PendingFile::Replace::RemovingFirst)) error = LastError();
-  return error;
+  if (!complete) return false;
+  if (target.Commit(PendingFile::Replace::RemovingFirst)) return true;
+  failure = LastError();
+  return false;
 }
 
 }  // namespace
@@ -117,5 +123,17 @@ std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damaged
   if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return {};
   UniqueFd damaged = OpenForReading(damagedPath);
   if (!damaged.valid()) return LastError();
-  return IsStoredCopy(entry) ? CopyStored(entry, damaged.get(), targetPath) : Inflate(entry, damaged.get(), targetPath);
+  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath);
+  // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
+  // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size cannot be
+  // told complete and is left out. A write the system refused is reported, not rescued.
+  const bool xml = IsXmlEntryName(targetPath);
+  if (entry.uncompressedSize == 0 && entry.compressedSize != 0) {
+    if (xml) KeepInflatedPrefix(entry, damaged.get(), targetPath);
+    return {};
+  }
+  std::wstring failure;
+  if (!Inflate(entry, damaged.get(), targetPath, failure) && failure.empty() && xml)
+    KeepInflatedPrefix(entry, damaged.get(), targetPath);
+  return failure;
 }

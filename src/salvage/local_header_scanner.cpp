@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "archive/wide_text.h"
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 #include "salvage/html_text.h"
 #include "salvage/pk_search.h"
 #include "salvage/scan_reader.h"
@@ -86,13 +87,25 @@ DescriptorSearch SearchFor(const LocalHeader& h) {
   return DescriptorSearch::None;
 }
 
+// A deflated entry whose descriptor is lost (the damage cut the file, or the next header follows) has
+// its data up to `end`; its uncompressed size stays unknown (0) unless the header gave it. Extraction
+// keeps what such a stream inflates to when the entry is an XML part, which the XML rescue can mend.
+void TakeDataUpTo(std::uint64_t end, std::uint64_t dataOffset, LocalHeader& h) {
+  if (end <= dataOffset) return;
+  h.compressedSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - dataOffset, 0xFFFFFFFFu));
+}
+
 // Searches from the window that ends at byte `r` (just after the name) for the entry's data descriptor
 // and takes its sizes into `h`. Ends at the next local header, the end of the file or a stop, leaving
-// the header's sizes.
+// the header's sizes, except for a deflated entry (see TakeDataUpTo); a stop leaves them as they are.
 void ApplyDataDescriptor(ScanReader& reader, std::uint64_t r, std::uint64_t dataOffset, DescriptorSearch kind,
                          const MainFrameSurface& frame, LocalHeader& h) {
   for (std::uint64_t from = r - 3;;) {
     const Window window = NextSignature(reader, from, true, frame);
+    if (kind == DescriptorSearch::TakeFirst && window.kind == WindowKind::LocalHeader)
+      TakeDataUpTo(window.start, dataOffset, h);
+    else if (kind == DescriptorSearch::TakeFirst && window.kind == WindowKind::None && frame.IsProcessing())
+      TakeDataUpTo(reader.length(), dataOffset, h);
     if (window.kind != WindowKind::Descriptor) return;
     const std::uint8_t* fields = reader.Bytes(window.start + 4, kDescriptorFieldsSize);
     if (!fields) return;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 // Empty when `info` (from lstat, or fstat of a descriptor opened with O_NOFOLLOW) describes a folder
 // of the user's own; otherwise a sentence naming `path` and saying why it is refused as `use` (for

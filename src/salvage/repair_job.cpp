@@ -7,9 +7,10 @@
 
 #include "archive/wide_text.h"
 #include "odrevo_config.h"
+#include "package/package_files.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
-#include "salvage/package_consistency.h"
+#include "salvage/package_step.h"
 #include "salvage/stopped_rows.h"
 #include "salvage/working_folder.h"
 
@@ -44,52 +45,65 @@ struct WorkingFolderState {
   std::wstring problem;
 };
 
-RepairOutcome RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
-                              const std::wstring& path) {
+RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
+                             const std::wstring& path) {
   WorkbenchSurface& workbench = *params.workbench;
+  RepairReport report;
+  report.entriesFound = workbench.ScanRowCount();
   std::wstring error = workingFolder.problem;
   const std::wstring folder = error.empty() ? PerFileFolderPath(workingFolder.path, path, row) : std::wstring();
   if (folder.empty() || !MakePerFileFolder(folder, error)) {
     workbench.AppendLogLine(path + L" could not be repaired: " + error + L"\r\n", kBlack);
-    return RepairOutcome::Failed;
+    report.outcome = RepairOutcome::Failed;
+    report.reason = error;
+    return report;
   }
-  RepairOutcome outcome = RepairOutcome::NothingFound;
+  report.outcome = RepairOutcome::NothingFound;
   if (ExtractAllEntries(folder, path, params)) {
-    // A salvaged drawing only counts as rescued when it opens again: fill in what LibreOffice needs
-    // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
-    MakeConsistentPackage(folder);
+    report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
+    PackageStepResult package = MakePackage(folder, path, workbench);
+    report.mendedParts = std::move(package.mendedParts);
+    report.placeholders = std::move(package.placeholders);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
     workbench.AppendLogLine(kSeparatorLine, kBlack);
-    outcome = RepairOutcome::Repaired;
+    report.outcome = RepairOutcome::Repaired;
   } else {
     workbench.AppendLogLine(path + L" extraction of file failed. Please contact at " + kSupportMail +
                                 L" for further assitance.\r\n",
                             kBlack);
+    report.reason = L"no entry of the archive was found";
   }
   workbench.SetRepairedMark(row, 1);
-  return outcome;
+  return report;
+}
+
+RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
+  RepairReport report;
+  report.outcome = outcome;
+  report.reason = std::move(reason);
+  return report;
 }
 
 // One row: Stopped (nothing done) when the processing flag is already clear. A failure of the system
 // while the row is handled is logged and the job goes on with the next row.
-RepairOutcome RepairRow(JobParams& params, const WorkingFolderState& workingFolder, int row) {
+RepairReport RepairRow(JobParams& params, const WorkingFolderState& workingFolder, int row) {
   WorkbenchSurface& workbench = *params.workbench;
   std::wstring path;
   try {
     path = workbench.FileRowText(row);
     workbench.ClearScanTable();
-    if (!params.mainFrame->IsProcessing()) return RepairOutcome::Stopped;
+    if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped before this file");
     if (!ScanLocalHeaders(path, params)) {
       workbench.AppendLogLine(path + L" extraction of file failed.Please contact at " + kSupportMail +
                                   L" for further assitance.\r\n",
                               kBlack);
-      return RepairOutcome::NotOpened;
+      return Outcome(RepairOutcome::NotOpened, L"the file could not be opened");
     }
     return RepairOpenedRow(params, workingFolder, row, path);
   } catch (const std::exception& failure) {
     workbench.AppendLogLine(path + L" could not be repaired: " + FromUtf8(failure.what()) + L"\r\n", kBlack);
-    return RepairOutcome::Failed;
+    return Outcome(RepairOutcome::Failed, FromUtf8(failure.what()));
   }
 }
 
@@ -114,7 +128,7 @@ void FinishRepair(JobParams& params, int rows) {
 
 }  // namespace
 
-std::vector<RepairOutcome> RunRepair(JobParams& params) {
+std::vector<RepairReport> RunRepairWithReports(JobParams& params) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.FileRowCount();
   WorkingFolderState workingFolder{workbench.WorkingFolder(), {}};
@@ -125,19 +139,25 @@ std::vector<RepairOutcome> RunRepair(JobParams& params) {
   workbench.SetProgressRange(ProgressBar::Total, 0, rows);
   workbench.SetProgressPosition(ProgressBar::Total, 0);
 
-  std::vector<RepairOutcome> outcomes(static_cast<std::size_t>(rows), RepairOutcome::Stopped);
+  std::vector<RepairReport> reports(static_cast<std::size_t>(rows), Outcome(RepairOutcome::Stopped, L"stopped before this file"));
   for (int row = 0; row < rows; ++row) {
-    const RepairOutcome outcome = RepairRow(params, workingFolder, row);
-    if (outcome == RepairOutcome::Stopped) {
+    RepairReport report = RepairRow(params, workingFolder, row);
+    if (report.outcome == RepairOutcome::Stopped) {
       LogStoppedRows(workbench, row, rows,
                      L" file is not extracting as process has been stop by the user.... \r\n",
                      L" not Repaired....\r\n");
       break;
     }
-    outcomes[static_cast<std::size_t>(row)] = outcome;
+    reports[static_cast<std::size_t>(row)] = std::move(report);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
   FinishRepair(params, rows);
+  return reports;
+}
+
+std::vector<RepairOutcome> RunRepair(JobParams& params) {
+  std::vector<RepairOutcome> outcomes;
+  for (const RepairReport& report : RunRepairWithReports(params)) outcomes.push_back(report.outcome);
   return outcomes;
 }
 

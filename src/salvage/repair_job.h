@@ -21,7 +21,19 @@ enum class RepairOutcome {
 // already names the main frame and the workbench.
 void PrepareRepair(JobParams& params);
 
-// The job itself; returns each row's outcome, in list order.
+// What the repair made of one row, for reports that scripts read.
+struct RepairReport {
+  RepairOutcome outcome = RepairOutcome::Stopped;
+  int entriesFound = 0;    // rows of the scan table
+  int entriesWritten = 0;  // files in the per-file folder after extraction
+  std::vector<std::string> mendedParts;   // damaged XML parts the rescue mended or removed
+  std::vector<std::string> placeholders;  // lost pictures given the "picture lost" stand-in
+  std::wstring reason;     // why the row was not repaired (empty when it was)
+};
+
+// The job itself; returns each row's report, in list order.
+std::vector<RepairReport> RunRepairWithReports(JobParams& params);
+// The same, each row's outcome only.
 std::vector<RepairOutcome> RunRepair(JobParams& params);
 
 // The worker thread's body: RunRepair on `*params`; returns 1.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 ScanReader::ScanReader(int fd, std::uint64_t length, std::size_t bufferSize)
     : fd_(fd), length_(length), buffer_(std::max(bufferSize, kMinBufferSize)) {}

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 class ScanReader {
  public:

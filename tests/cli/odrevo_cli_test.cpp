@@ -84,7 +84,9 @@ TEST_F(OdrevoCliTest, ExtractToLeavesPerFileFoldersAndLogsTheWindowsLines) {
                          " for further assitance.\n" + OpenedLines(noise) + noise +
                          " extraction of file failed. Please contact at " + kMail + " for further assitance.\n" +
                          RepairedLines(drawing) + kEnd);
-  EXPECT_NE(run.err.find("odrevo-cli: " + ToUtf8(SystemErrorText(ENOENT))), std::string::npos) << run.err;
+  // The message names the file, as command-line tools do.
+  EXPECT_NE(run.err.find("odrevo-cli: " + missing + ": " + ToUtf8(SystemErrorText(ENOENT)) + "\n"), std::string::npos)
+      << run.err;
   for (const char* folder : {"shapes_text.odg0", "shapes_text.odg3"}) {
     const std::string perFile = scratch / "out/" + folder;
     EXPECT_TRUE(FileExists(perFile + "/Thumbnails/thumbnail.png")) << folder;
@@ -135,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"ExtractToMustExist", {"--extract-to=/nonexistent-odrevo-folder", "@drawing"}, 2, "", "is not an existing folder"},
                     ExitCase{"DestinationMustExist", {"-d", "/nonexistent-odrevo-folder", "@drawing"}, 2, "", "is not an existing folder"},
                     ExitCase{"MediaNeedsDestination", {"-m", "@drawing"}, 2, "", "option -m needs -d DIR"},
-                    ExitCase{"Help", {"--help"}, 0, "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] FILE...", ""},
+                    ExitCase{"Help", {"--help"}, 0, "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] [--json] FILE...", ""},
                     ExitCase{"Version", {"--version"}, 0, "odrevo-cli " ODREVO_VERSION "\n", ""}),
     [](const auto& info) { return std::string(info.param.title); });
 

@@ -7,6 +7,7 @@
 
 #include "archive/builtin_resources.h"
 #include "repack/repack_test_support.h"
+#include "support/mended_prefix.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ TEST_P(CliSaveTest, SavedArchivesPassUnzipAndHoldTheSalvagedBytes) {
       if (found == original.end() || item.name == "META-INF/manifest.xml") continue;
       if (item.name == "content.xml" && item.data == defaultContent) continue;  // the built-in stand-in
       if (item.data == picture && found->second != picture) continue;        // a lost picture's stand-in
+      if (item.data != found->second && IsMendedPrefix(item.data, found->second)) continue;  // a mended XML part
       EXPECT_EQ(item.data, found->second) << item.name;
       ++salvaged;
     }

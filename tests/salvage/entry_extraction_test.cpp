@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
-#include "archive/builtin_resources.h"
-#include "salvage/default_content.h"
 #include "salvage/local_header_scanner.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/working_folder.h"
@@ -17,11 +17,6 @@ namespace {
 
 const Bytes kText = BytesOf(
     "<draw:page draw:name=\"page1\"/> <draw:page draw:name=\"page1\"/> <draw:page draw:name=\"page1\"/> ....");
-
-Bytes DefaultContent() {
-  const BuiltinResource* resource = FindBuiltinResource(kDefaultContentResourceId);
-  return resource ? Bytes(resource->data, resource->data + resource->size) : Bytes{};
-}
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> files;
@@ -68,8 +63,9 @@ TEST_F(ExtractionTest, StoredAndDeflatedEntriesLandAtTheirPaths) {
   EXPECT_EQ(ReadFileBytes(outFile("Pictures/deep/er/logo.png")), noise);
   EXPECT_EQ(ReadFileBytes(outFile("C/drive.txt")), BytesOf("drive"));
   EXPECT_EQ(ReadFileBytes(outFile("ab.txt")), BytesOf("colon"));
-  // A content.xml shorter than 1881 bytes gives way to the default document.
-  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), DefaultContent());
+  // Extraction writes content.xml as salvaged; the keep rule comes after the XML rescue, in the repair's
+  // package step (see repair_job_test).
+  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), kText);
   EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"C/", "C/drive.txt", "Pictures/", "Pictures/deep/",
                                                           "Pictures/deep/er/", "Pictures/deep/er/logo.png", "ab.txt",
                                                           "content.xml"}));
@@ -119,7 +115,7 @@ TEST_F(ExtractionTest, NamesClimbingOutWriteNothing) {
   zip.Stored("a/../inside.txt", BytesOf("inside"));
   ASSERT_TRUE(Extract(zip));
   EXPECT_EQ(FilesBelow(scratch / "out"),
-            (std::vector<std::string>{"drawing.odg0/", "drawing.odg0/content.xml", "drawing.odg0/inside.txt"}));
+            (std::vector<std::string>{"drawing.odg0/", "drawing.odg0/inside.txt"}));
   EXPECT_FALSE(FileExists(scratch / "evil.txt"));
   EXPECT_TRUE(surface.messages.empty());
 }
@@ -131,7 +127,67 @@ TEST_F(ExtractionTest, EntriesWhoseDataIsMissingWriteNothing) {
   zip.Header("cut.png", {0, 0, 5000, 5000, {}}, NoiseBytes(100));  // never padded
   zip.Header("cut.xml", {8, 0, 5000, 9000, {}}, RawDeflate(kText));
   ASSERT_TRUE(Extract(zip));
-  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"content.xml", "whole.txt"}));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"cut.xml", "whole.txt"}));
+  // An XML entry keeps what its stream gave before the data ran out; the XML rescue mends it later.
+  EXPECT_EQ(ReadFileBytes(outFile("cut.xml")), kText);
+}
+
+Bytes XmlText(std::size_t size) {
+  std::string text = "<r>";
+  for (int i = 0; text.size() < size; ++i) text += "<p n=\"" + std::to_string(i) + "\">line " + std::to_string(i * 7) + "</p>";
+  return BytesOf(text + "</r>");
+}
+
+// A raw deflate stream of `data` that is not finished: more blocks could follow.
+Bytes FlushedDeflate(const Bytes& data) {
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, data.size()) + 64);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_SYNC_FLUSH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// How far the bytes of `kept` agree with the start of `whole`.
+std::size_t CommonPrefix(const Bytes& kept, const Bytes& whole) {
+  return static_cast<std::size_t>(std::mismatch(kept.begin(), kept.end(), whole.begin(), whole.end()).first - kept.begin());
+}
+
+TEST_F(ExtractionTest, XmlEntryWhoseStreamFailsPartWayKeepsThePrefix) {
+  const Bytes whole = XmlText(300000);
+  // The first half as a flushed stream, then a block of the reserved type: inflate fails right there.
+  Bytes packed = FlushedDeflate(Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  packed.push_back(0x07);
+  packed.resize(packed.size() + 100, 0x5A);
+  ZipBuilder zip;
+  const auto size = static_cast<std::uint32_t>(packed.size());
+  zip.Header("content.xml", {8, 0, size, static_cast<std::uint32_t>(whole.size()), {}}, packed);
+  zip.Header("flipped.bin", {8, 0, size, static_cast<std::uint32_t>(whole.size()), {}}, packed);
+  ASSERT_TRUE(Extract(zip));
+  const Bytes kept = ReadFileBytes(outFile("content.xml"));
+  EXPECT_EQ(kept, Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  EXPECT_FALSE(FileExists(outFile("flipped.bin")));
+}
+
+// A streaming writer's entry (sizes in a descriptor after the data) cut by the end of the file: its
+// descriptor is gone, so its data runs to the end of the file and its size is unknown.
+TEST_F(ExtractionTest, XmlEntryCutByTheEndOfTheFileKeepsThePrefix) {
+  const Bytes whole = XmlText(300000);
+  const Bytes packed = RawDeflate(whole);
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Header("Pictures/a.png", {8, 8, 0, 0, {}}, Bytes(packed.begin(), packed.begin() + 100));
+  zip.Header("content.xml", {8, 8, 0, 0, {}}, Bytes(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2)));
+  ASSERT_TRUE(Extract(zip));
+  const Bytes kept = ReadFileBytes(outFile("content.xml"));
+  EXPECT_GT(kept.size(), whole.size() / 4);
+  EXPECT_EQ(CommonPrefix(kept, whole), kept.size());
+  EXPECT_FALSE(FileExists(outFile("Pictures/a.png"))) << "only XML is worth a prefix";
 }
 
 // A component the file system refuses skips its entry, after the system's words; the job goes on.
@@ -141,7 +197,7 @@ TEST_F(ExtractionTest, ComponentTooLongSkipsOnlyThatEntry) {
   zip.Stored(std::string(300, 'f'), BytesOf("f"));
   zip.Stored("after.txt", BytesOf("after"));
   ASSERT_TRUE(Extract(zip));
-  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt", "content.xml"}));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt"}));
   ASSERT_EQ(surface.messages.size(), 1u);
   EXPECT_EQ(surface.messages[0].text, SystemErrorText(ENAMETOOLONG));
   EXPECT_EQ(surface.messages[0].style, kMbInformation);
@@ -167,40 +223,6 @@ TEST_F(ExtractionTest, FileProgressRunsOverTheRows) {
   const auto File = ProgressBar::File;
   EXPECT_EQ(surface.progress, (std::vector<ProgressCall>{{File, true, 0, 3}, {File, false, 0, 0}, {File, false, 0, 0},
                                                          {File, false, 1, 0}, {File, false, 2, 0}, {File, false, 3, 0}}));
-}
-
-struct ContentCase {
-  const char* title;
-  std::size_t salvagedSize;  // 0: no content.xml in the damaged file
-  bool kept;
-};
-
-class DefaultContentTest : public testing::TestWithParam<ContentCase> {};
-
-TEST_P(DefaultContentTest, KeepsSalvagedContentOf1881BytesOrMore) {
-  ScratchDir scratch;
-  const std::string folder = scratch / "drawing.odg0";
-  std::filesystem::create_directories(folder);
-  const Bytes salvaged(GetParam().salvagedSize, 'x');
-  if (!salvaged.empty()) WriteFileBytes(folder + "/content.xml", salvaged);
-  EXPECT_TRUE(WriteDefaultContent(FromUtf8(folder)));
-  EXPECT_EQ(ReadFileBytes(folder + "/content.xml"), GetParam().kept ? salvaged : DefaultContent());
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, DefaultContentTest,
-                         testing::Values(ContentCase{"Missing", 0, false}, ContentCase{"Short1880", 1880, false},
-                                         ContentCase{"Kept1881", 1881, true}, ContentCase{"Kept5000", 5000, true}),
-                         [](const auto& info) { return std::string(info.param.title); });
-
-TEST(DefaultContentDocumentTest, IsAnEmptyDrawingOf1881Bytes) {
-  const Bytes content = DefaultContent();
-  ASSERT_EQ(content.size(), kDefaultContentKeepSize);
-  const std::string text(content.begin(), content.end());
-  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content ", 0), 0u);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
-  EXPECT_NE(text.find("office:version=\"1.1\""), std::string::npos);
-  EXPECT_NE(text.find("<draw:page draw:name=\"page1\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\"/>"),
-            std::string::npos);
 }
 
 }  // namespace

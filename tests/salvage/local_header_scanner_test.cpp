@@ -64,6 +64,19 @@ const ScanCase kScanCases[] = {
        const auto at = z.Stored("next.txt", kHello);
        return Rows{{14, 14, L"next.txt", at}};
      }},
+    // A streamed deflated entry whose descriptor the damage took: its data runs to the next header, or
+    // to the end of the file, and its uncompressed size is unknown (0).
+    {"DeflatedWithoutDescriptorRunsToTheNextHeader",
+     [](ZipBuilder& z) {
+       const auto at = z.Header("lost.xml", {8, 8, 0, 0, {}}, NoiseBytes(10));
+       const auto next = z.Stored("next.txt", kHello);
+       return Rows{{10, 0, L"lost.xml", at}, {14, 14, L"next.txt", next}};
+     }},
+    {"DeflatedWithoutDescriptorRunsToTheEndOfTheFile",
+     [](ZipBuilder& z) {
+       const auto at = z.Header("content.xml", {8, 8, 0, 14, {}}, RawDeflate(kHello));
+       return Rows{{static_cast<std::uint32_t>(RawDeflate(kHello).size()), 14, L"content.xml", at}};
+     }},
     // A streamed stored entry: only a descriptor whose sizes equal its distance from the data is taken,
     // so a descriptor-like run inside the picture is passed over.
     {"StoredStreamedPassesFalseDescriptor",

@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "archive/builtin_resources.h"
+#include "package/xml_damage.h"
 #include "salvage/repair_job.h"
 #include "salvage/salvage_test_support.h"
+#include "support/mended_prefix.h"
 #include "support/zip_parse.h"
 
 namespace {
@@ -55,6 +57,14 @@ const Damage kDamages[] = {
 
 void PrintTo(const Damage& d, std::ostream* out) { *out << d.title; }
 
+// The part at `path` is well-formed and is the start of `original` followed by markup alone.
+void ExpectMendedPrefix(const std::string& path, const Bytes& original) {
+  EXPECT_EQ(FindXmlDamage(FromUtf8(path)).state, XmlDamage::State::WellFormed);
+  const Bytes mended = ReadFileBytes(path);
+  EXPECT_TRUE(IsMendedPrefix({reinterpret_cast<const char*>(mended.data()), mended.size()},
+                             {reinterpret_cast<const char*>(original.data()), original.size()}));
+}
+
 const char* const kDrawings[] = {"shapes_text.odg", "mixed_pictures.odg", "emf_picture.odg", "chart_streamed.odg"};
 
 class RealDrawingTest : public testing::TestWithParam<std::tuple<const char*, Damage>> {};
@@ -85,10 +95,13 @@ TEST_P(RealDrawingTest, SurvivingEntriesComeOutByteIdentical) {
     if (entry.end + shift <= damaged.size()) {
       ++survived;
       EXPECT_EQ(ReadFileBytes(target), entry.content);
-    } else if (entry.name == "content.xml") {
+    } else if (entry.name == "content.xml" && ReadFileBytes(target).size() == defaultContent->size) {
       EXPECT_EQ(ReadFileBytes(target), Bytes(defaultContent->data, defaultContent->data + defaultContent->size));
     } else if (entry.name == "META-INF/manifest.xml") {
       EXPECT_TRUE(FileExists(target)) << "the repair writes a manifest that matches the folder";
+    } else if (entry.name.ends_with(".xml") && FileExists(target)) {
+      // An XML part cut by the damage keeps what came before it, closed so that it is well-formed.
+      ExpectMendedPrefix(target, entry.content);
     } else if (FileExists(target)) {
       // The only stand-in the repair writes for lost bytes: the picture that reads "picture lost".
       const BuiltinResource* placeholder = FindBuiltinResource(kPictureLostResourceId);

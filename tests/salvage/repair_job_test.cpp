@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 
+#include "archive/builtin_resources.h"
 #include "odrevo_config.h"
+#include "package/xml_damage.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 
@@ -279,5 +282,76 @@ TEST(RepairJobFailures, PlantedWorkingFolderLinkIsRefusedByName) {
   EXPECT_TRUE(std::filesystem::is_empty(victim));
   EXPECT_FALSE(std::filesystem::is_symlink(ToUtf8(working)));
 }
+
+struct RescueCase {
+  const char* title;
+  std::string content;  // the salvaged content.xml (deflated, whole)
+  std::string styles;   // the salvaged styles.xml
+  std::vector<std::wstring> lines;  // the lines logged between the scanner's and the preview line
+  bool defaultContent;  // content.xml ends as the built-in empty drawing
+};
+
+const std::string kOfficeRoot =
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body><office:drawing>";
+
+std::string Pages(int count) {
+  std::string pages;
+  for (int i = 0; i < count; ++i) pages += "<draw:page draw:name=\"p" + std::to_string(i) + "\"/>";
+  return pages;
+}
+
+const RescueCase kRescueCases[] = {
+    {"NothingDamagedNothingSaid", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
+     "<s/>", {}, false},
+    {"DamagedContentKeepsItsPages", kOfficeRoot + Pages(60) + "<draw:pa\x01", "<s/>",
+     {L" content.xml was damaged; the part before the damage has been kept....\r\n"}, false},
+    {"TooLittleBeforeTheDamageGivesWay", kOfficeRoot + Pages(2) + "<\x01", "<s/>",
+     {L" content.xml was damaged; too little came before the damage, so an empty drawing takes its place....\r\n"},
+     true},
+    {"RootLostGivesWay", std::string(3000, 'x'), "<s/>",
+     {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
+    // Well-formed, but the flipped bit garbled the office namespace that every element relies on.
+    {"RootInNoOdfNamespaceGivesWay",
+     std::regex_replace(kOfficeRoot, std::regex("opendocument:xmlns:office"), "opendocument:xmlns:offiae") +
+         Pages(60) + "</office:drawing></office:body></office:document-content>",
+     "<s/>", {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
+    {"OtherPartsToo", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
+     "<s><t>x</s>", {L" styles.xml was damaged; the part before the damage has been kept....\r\n"}, false},
+};
+
+class RepairRescueTest : public testing::TestWithParam<RescueCase> {};
+
+TEST_P(RepairRescueTest, MendedPartsAreLoggedAndTheKeepRuleFollows) {
+  const RescueCase& c = GetParam();
+  ScratchDir scratch;
+  ZipBuilder zip;
+  zip.Deflated("content.xml", BytesOf(c.content));
+  zip.Deflated("styles.xml", BytesOf(c.styles));
+  const std::wstring path = FromUtf8(scratch / "d.odg");
+  WriteFileBytes(ToUtf8(path), zip.bytes());
+  RecordingSurface surface;
+  surface.AddFiles({path});
+  StartRunning(surface, FromUtf8(scratch / "work"));
+  JobParams params = surface.params();
+  ASSERT_EQ(RunRepair(params), std::vector<RepairOutcome>{O::Repaired});
+
+  Lines expected = Opened(path);
+  for (const std::wstring& line : c.lines) expected.push_back({path + line, kBlack});
+  const Lines repaired = Repaired(path);
+  expected.insert(expected.end(), repaired.begin() + 3, repaired.end());
+  const Lines end = End();
+  expected.insert(expected.end(), end.begin(), end.end());
+  EXPECT_EQ(surface.log, expected);
+
+  const Bytes content = ReadFileBytes(scratch / "work/d.odg0/content.xml");
+  const BuiltinResource* defaults = FindBuiltinResource(kDefaultContentResourceId);
+  EXPECT_EQ(content == Bytes(defaults->data, defaults->data + defaults->size), c.defaultContent);
+  EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "work/d.odg0/content.xml")).state, XmlDamage::State::WellFormed);
+  EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "work/d.odg0/styles.xml")).state, XmlDamage::State::WellFormed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepairRescueTest, testing::ValuesIn(kRescueCases),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

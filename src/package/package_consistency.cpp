@@ -1,10 +1,10 @@
-#include "salvage/package_consistency.h"
+#include "package/package_consistency.h"
 
 #include <algorithm>
 
-#include "salvage/package_files.h"
-#include "salvage/package_manifest.h"
-#include "salvage/package_pictures.h"
+#include "package/package_files.h"
+#include "package/package_manifest.h"
+#include "package/package_pictures.h"
 
 namespace {
 

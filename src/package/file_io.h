@@ -1,5 +1,5 @@
 #pragma once
-// Small POSIX file helpers for the salvage engine: an owned descriptor, full reads and writes, unique
+// Small POSIX file helpers shared by the core layers: an owned descriptor, full reads and writes, unique
 // file creation and a file that replaces its target only once it is complete. Nothing here throws.
 
 #include <cstddef>

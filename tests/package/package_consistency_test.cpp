@@ -1,6 +1,6 @@
 // The package-consistency step on hand-made per-file folders and on a real drawing.
 
-#include "salvage/package_consistency.h"
+#include "package/package_consistency.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -10,9 +10,9 @@
 
 #include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
+#include "package/package_manifest.h"
+#include "package/package_pictures.h"
 #include "repack/repack_test_support.h"
-#include "salvage/package_manifest.h"
-#include "salvage/package_pictures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "salvage/package_manifest.h"
+#include "package/package_manifest.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "archive/wide_text.h"
-#include "salvage/package_files.h"
-#include "salvage/package_xml.h"
-#include "salvage/xml_stream.h"
+#include "package/package_files.h"
+#include "package/package_xml.h"
+#include "package/xml_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "salvage/default_content.h"
+#include "package/default_content.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 namespace {
 
@@ -18,6 +18,8 @@ bool IsKeptContent(const std::string& path) {
 }
 
 }  // namespace
+
+bool HasKeptContent(const std::wstring& folder) { return IsKeptContent(ToFsPath(JoinPath(folder, L"content.xml"))); }
 
 bool WriteDefaultContent(const std::wstring& folder) {
   const BuiltinResource* content = FindBuiltinResource(kDefaultContentResourceId);

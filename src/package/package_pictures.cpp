@@ -1,13 +1,13 @@
-#include "salvage/package_pictures.h"
+#include "package/package_pictures.h"
 
 #include <algorithm>
 #include <set>
 
 #include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
-#include "salvage/package_files.h"
-#include "salvage/package_xml.h"
-#include "salvage/xml_stream.h"
+#include "package/package_files.h"
+#include "package/package_xml.h"
+#include "package/xml_stream.h"
 
 namespace {
 

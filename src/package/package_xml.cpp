@@ -1,4 +1,4 @@
-#include "salvage/package_xml.h"
+#include "package/package_xml.h"
 
 #include <utility>
 

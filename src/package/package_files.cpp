@@ -1,4 +1,4 @@
-#include "salvage/package_files.h"
+#include "package/package_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "archive/wide_text.h"
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "salvage/file_io.h"
+#include "package/file_io.h"
 
 #include <fcntl.h>
 #include <signal.h>

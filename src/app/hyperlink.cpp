@@ -1,0 +1,95 @@
+#include "app/hyperlink.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+
+#include "app/html_message_box.h"
+#include "app/link_error_text.h"
+#include "app/shell_open.h"
+
+HyperLink::HyperLink(QWidget* parent) : QLabel(parent), opener_(OpenThroughShellResult) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setAutoFillBackground(false);
+}
+
+void HyperLink::Attach() {
+  if (target_.isEmpty()) target_ = text();
+  if (text().isEmpty()) setText(target_);
+  plainFont_ = font();
+  plainFont_.setUnderline(false);
+  underlinedFont_ = plainFont_;
+  underlinedFont_.setUnderline(true);
+  attached_ = true;
+  FitToText();
+  // Any hand will do: the pointing hand is the one people know from web pages.
+  setCursor(Qt::PointingHandCursor);
+  setToolTip(target_);
+  Restyle();
+}
+
+void HyperLink::SetURL(const QString& target) {
+  target_ = target;
+  if (!attached_) return;
+  FitToText();
+  setToolTip(target_);
+}
+
+void HyperLink::SetUnderline(int mode) {
+  if (mode == underline_) return;
+  underline_ = mode;
+  if (attached_) Restyle();
+}
+
+void HyperLink::SetColours(const LinkColours& colours) {
+  colours_ = colours;
+  if (attached_) Restyle();
+}
+
+void HyperLink::enterEvent(QEnterEvent* event) {
+  SetHovered(true);
+  QLabel::enterEvent(event);
+}
+
+void HyperLink::leaveEvent(QEvent* event) {
+  SetHovered(false);
+  QLabel::leaveEvent(event);
+}
+
+void HyperLink::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+}
+
+void HyperLink::Click() {
+  SetHovered(false);
+  const int result = opener_(target_);
+  visited_ = result > 32;
+  Restyle();
+  if (visited_) return;
+  QApplication::beep();
+  PlainWarningMessage(LinkErrorText(result), QStringLiteral("Odrevo"));
+}
+
+void HyperLink::SetHovered(bool hovered) {
+  if (hovered == hovered_) return;
+  hovered_ = hovered;
+  if (attached_) Restyle();
+}
+
+void HyperLink::FitToText() {
+  if (!adjustToFit_) return;
+  // Measured underlined, the wider of the two fonts, so the hovered text never gets clipped.
+  const QSize textSize = QFontMetrics(underlinedFont_).size(0, text());
+  setGeometry(FitRectToText(geometry(), textSize, alignment()));
+}
+
+void HyperLink::Restyle() {
+  setFont(LinkUnderlined(underline_, hovered_) ? underlinedFont_ : plainFont_);
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, LinkTextColour(colours_, hovered_, visited_));
+  setPalette(colours);
+  update();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A label that behaves like a link in a web page: red under the mouse, purple once its target has been
+// opened, blue before; a hand cursor and a tooltip with the target; a click opens the target through
+// the desktop. A target that cannot be opened beeps, says why in a box, and leaves the link unvisited.
+//
+// Use: create it over its place (geometry and label text), then Attach(); SetURL and SetUnderline work
+// before and after. Interface thread only.
+
+#include <QFont>
+#include <QLabel>
+#include <functional>
+
+#include "app/link_rules.h"
+
+class HyperLink : public QLabel {
+  Q_OBJECT
+ public:
+  // Opens a target and returns the shell's result code (above 32 is success).
+  using Opener = std::function<int(const QString& target)>;
+
+  explicit HyperLink(QWidget* parent = nullptr);
+
+  // Makes the label a link: an empty target becomes the label's text, an empty text shows the target;
+  // the fonts come from the label's font; the link fits itself to its text and gets its cursor and tip.
+  void Attach();
+
+  void SetURL(const QString& target);
+  QString URL() const { return target_; }
+  // kUnderlineWhileHovered, kUnderlineNever or kUnderlineAlways.
+  void SetUnderline(int mode);
+  int Underline() const { return underline_; }
+  void SetColours(const LinkColours& colours);
+  LinkColours Colours() const { return colours_; }
+  // With `fit` false the link keeps the rectangle it was given.
+  void SetAutoSize(bool fit) { adjustToFit_ = fit; }
+  // What a click uses to open the target; the desktop's opener unless replaced.
+  void SetOpener(Opener opener) { opener_ = std::move(opener); }
+
+  bool Hovered() const { return hovered_; }
+  bool Visited() const { return visited_; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Click();
+  void SetHovered(bool hovered);
+  void FitToText();
+  void Restyle();
+
+  QString target_;
+  LinkColours colours_;
+  bool hovered_ = false;
+  bool visited_ = false;
+  int underline_ = kUnderlineWhileHovered;
+  bool adjustToFit_ = true;
+  bool attached_ = false;
+  QFont plainFont_;
+  QFont underlinedFont_;
+  Opener opener_;
+};

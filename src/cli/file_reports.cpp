@@ -1,0 +1,53 @@
+#include "file_reports.h"
+
+#include "archive/wide_text.h"
+
+namespace {
+
+const char* RepairOutcomeName(RepairOutcome outcome) {
+  switch (outcome) {
+    case RepairOutcome::Repaired: return "repaired";
+    case RepairOutcome::NothingFound: return "nothing-found";
+    case RepairOutcome::NotOpened: return "not-opened";
+    case RepairOutcome::Stopped: return "stopped";
+    case RepairOutcome::Failed: return "failed";
+  }
+  return "failed";
+}
+
+// With -d a repaired file counts only once its archive is written.
+void ApplySave(const ReportInputs& in, std::size_t i, FileReport& report) {
+  if (!in.saves || report.outcome != "repaired") return;
+  const bool saved = i < in.saves->size() && (*in.saves)[i] == SaveOutcome::Saved;
+  if (saved) {
+    report.outcome = "saved";
+    report.outputArchive = JoinPath(in.destination, L"ODREP_" + FileNameOf((*in.paths)[i]));
+    return;
+  }
+  report.outcome = "not-saved";
+  if (report.reason.empty()) report.reason = L"the repaired drawing could not be saved";
+}
+
+}  // namespace
+
+std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
+  std::vector<FileReport> reports;
+  for (std::size_t i = 0; i < in.repairs->size(); ++i) {
+    const RepairReport& repair = (*in.repairs)[i];
+    FileReport report;
+    report.file = (*in.shownNames)[i];
+    report.outcome = RepairOutcomeName(repair.outcome);
+    report.entriesFound = repair.entriesFound;
+    report.entriesWritten = repair.entriesWritten;
+    report.placeholders = repair.placeholders;
+    report.mendedParts = repair.mendedParts;
+    // The system's own words (a message, a "could not be ..." line) say more than the job's summary.
+    const std::wstring trouble = in.surface->RowTrouble(static_cast<int>(i));
+    if (repair.outcome != RepairOutcome::Repaired) report.reason = trouble.empty() ? repair.reason : trouble;
+    else if (in.saves) report.reason = trouble;
+    ApplySave(in, i, report);
+    if (report.outcome == "saved") report.reason.clear();
+    reports.push_back(std::move(report));
+  }
+  return reports;
+}

@@ -1,0 +1,54 @@
+#include "json_report.h"
+
+#include <cstdio>
+
+#include "archive/wide_text.h"
+
+namespace {
+
+std::string Escape(wchar_t c) {
+  switch (c) {
+    case L'"': return "\\\"";
+    case L'\\': return "\\\\";
+    case L'\b': return "\\b";
+    case L'\f': return "\\f";
+    case L'\n': return "\\n";
+    case L'\r': return "\\r";
+    case L'\t': return "\\t";
+    default: break;
+  }
+  // Control characters, and the surrogates that stand for bytes that were no UTF-8.
+  if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+    return escaped;
+  }
+  return ToUtf8(std::wstring(1, c));
+}
+
+std::string JsonStringList(const std::vector<std::string>& parts) {
+  std::string list = "[";
+  for (const std::string& part : parts) {
+    if (list.size() > 1) list += ",";
+    list += JsonString(FromUtf8(part));
+  }
+  return list + "]";
+}
+
+std::string JsonOptional(const std::wstring& text) { return text.empty() ? "null" : JsonString(text); }
+
+}  // namespace
+
+std::string JsonString(const std::wstring& text) {
+  std::string quoted = "\"";
+  for (wchar_t c : text) quoted += Escape(c);
+  return quoted + "\"";
+}
+
+std::string FileReportJson(const FileReport& r) {
+  return "{\"file\":" + JsonString(r.file) + ",\"outcome\":" + JsonString(FromUtf8(r.outcome)) +
+         ",\"entries_found\":" + std::to_string(r.entriesFound) + ",\"entries_written\":" +
+         std::to_string(r.entriesWritten) + ",\"placeholders_written\":" + JsonStringList(r.placeholders) +
+         ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"output_archive\":" + JsonOptional(r.outputArchive) +
+         ",\"reason\":" + JsonOptional(r.reason) + "}";
+}

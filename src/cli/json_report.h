@@ -1,0 +1,25 @@
+#pragma once
+// odrevo-cli --json: one JSON object per input file on stdout, so that scripts and admins see what each
+// file yielded and what was lost without parsing the log's prose.
+
+#include <string>
+#include <vector>
+
+struct FileReport {
+  std::wstring file;     // as given on the command line
+  std::string outcome;   // "repaired", "saved", "nothing-found", "not-opened", "stopped", "failed", "not-saved"
+  int entriesFound = 0;
+  int entriesWritten = 0;
+  std::vector<std::string> placeholders;  // part names ('/' separators) that got the "picture lost" picture
+  std::vector<std::string> mendedParts;   // damaged XML parts that were mended or removed
+  std::wstring outputArchive;             // the ODREP_ file written; empty when none
+  std::wstring reason;                    // why the file was not repaired or saved; empty when it was
+};
+
+// The report as one line of JSON (no line break). Text is escaped as JSON requires; a byte of a file
+// name that is not UTF-8 appears as the lone surrogate \udcXX (Python's surrogateescape), so a script
+// can get the exact name back.
+std::string FileReportJson(const FileReport& report);
+
+// `text` as a quoted JSON string.
+std::string JsonString(const std::wstring& text);

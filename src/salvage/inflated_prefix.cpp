@@ -1,0 +1,78 @@
+#include "salvage/inflated_prefix.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "archive/wide_text.h"
+#include "package/file_io.h"
+#include "package/package_files.h"
+#include "package/xml_rescue.h"
+
+namespace {
+
+constexpr std::size_t kPieceSize = 64 * 1024;
+// A 32-bit entry cannot claim more; an entry of unknown size stops here at the latest.
+constexpr std::uint64_t kLargestEntry = 0xFFFFFFFFu;
+
+class RawInflater {
+ public:
+  RawInflater() { ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+  ~RawInflater() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+
+  bool ready() const { return ready_; }
+  z_stream& stream() { return stream_; }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+// Inflates into `out` until the stream ends or fails or the input runs out; the bytes written.
+std::uint64_t InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int out) {
+  RawInflater inflater;
+  if (!inflater.ready()) return 0;
+  z_stream& z = inflater.stream();
+  const std::uint64_t limit = entry.uncompressedSize != 0 ? entry.uncompressedSize : kLargestEntry;
+  std::vector<unsigned char> in(kPieceSize), produced(kPieceSize);
+  std::uint64_t read = 0, written = 0;
+  for (int rc = Z_OK; rc == Z_OK && written < limit;) {
+    if (z.avail_in == 0) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(entry.compressedSize - read, in.size()));
+      const long long got = want == 0 ? 0 : ReadAt(damaged, in.data(), want, entry.dataOffset + read);
+      if (got <= 0) break;
+      read += static_cast<std::uint64_t>(got);
+      z.next_in = in.data();
+      z.avail_in = static_cast<uInt>(got);
+    }
+    z.next_out = produced.data();
+    z.avail_out = static_cast<uInt>(std::min<std::uint64_t>(produced.size(), limit - written));
+    rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t chunk = static_cast<std::size_t>(z.next_out - produced.data());
+    if (chunk != 0 && !WriteAll(out, produced.data(), chunk)) return 0;
+    written += chunk;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;  // wants more input
+  }
+  return written;
+}
+
+}  // namespace
+
+bool IsXmlEntryName(const std::wstring& name) {
+  // Only the ending decides, and it must be ASCII; the rest of the path may hold any character.
+  const std::wstring_view ending = std::wstring_view(name).substr(name.size() < 4 ? 0 : name.size() - 4);
+  std::string narrow;
+  return ToLatin1(ending, narrow) && IsXmlPartName(narrow);
+}
+
+bool KeepInflatedPrefix(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+  if (entry.compressedSize == 0 || PathExists(targetPath)) return false;
+  PendingFile target(targetPath);
+  if (!target.valid() || InflateAsFarAsItGoes(entry, damaged, target.fd()) == 0) return false;
+  return target.Commit();
+}

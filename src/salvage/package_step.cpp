@@ -1,0 +1,41 @@
+#include "salvage/package_step.h"
+
+#include "archive/wide_text.h"
+#include "package/default_content.h"
+#include "package/package_consistency.h"
+#include "package/xml_rescue.h"
+
+namespace {
+
+std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
+  const std::wstring part = FromUtf8(rescued.part);
+  const bool content = rescued.part == "content.xml";
+  if (rescued.outcome == RescuedPart::Outcome::NotWritten)
+    return L" " + part + L" was damaged and could not be mended....\r\n";
+  if (content && rescued.outcome == RescuedPart::Outcome::Removed)
+    return L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n";
+  if (rescued.outcome == RescuedPart::Outcome::Removed)
+    return L" " + part + L" was damaged before its first element and has been left out....\r\n";
+  if (content && contentGaveWay)
+    return L" content.xml was damaged; too little came before the damage, so an empty drawing takes its "
+           L"place....\r\n";
+  return L" " + part + L" was damaged; the part before the damage has been kept....\r\n";
+}
+
+}  // namespace
+
+PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench) {
+  PackageStepResult result;
+  const std::vector<RescuedPart> rescued = RescueXmlParts(folder);
+  // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
+  const bool contentGivesWay = !HasKeptContent(folder);
+  WriteDefaultContent(folder);
+  for (const RescuedPart& part : rescued) {
+    workbench.AppendLogLine(path + RescueLine(part, contentGivesWay), kBlack);
+    result.mendedParts.push_back(part.part);
+  }
+  // A salvaged drawing only counts as rescued when it opens again: fill in what LibreOffice needs
+  // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
+  result.placeholders = MakeConsistentPackage(folder).placeholders;
+  return result;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The repair's second step for one file: the package layer makes the freshly extracted folder a package
+// LibreOffice opens (XML rescue, default content, mimetype, manifest, picture stand-ins), and each XML
+// part the rescue had to mend or remove is logged in black after the file's path.
+
+#include <string>
+#include <vector>
+
+#include "salvage/job_surface.h"
+
+struct PackageStepResult {
+  std::vector<std::string> mendedParts;   // XML parts mended or removed, '/' separators
+  std::vector<std::string> placeholders;  // parts that received the "picture lost" picture
+};
+
+PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench);

@@ -1,0 +1,113 @@
+// odrevo-cli --json: one JSON object per input file on stdout, and nothing else there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "archive/wide_text.h"
+#include "support/test_support.h"
+#include "support/zip_parse.h"
+
+namespace {
+
+const std::string kCli = ODREVO_CLI_PATH;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
+
+// A copy of the drawing whose content.xml stream is cut half way by the end of the file.
+Bytes CutInsideContent(const Bytes& intact) {
+  const test_zip::ParsedArchive archive = test_zip::ParseZip(intact);
+  for (const test_zip::ParsedEntry& e : archive.entries)
+    if (e.central.name == "content.xml")
+      return Bytes(intact.begin(), intact.begin() + static_cast<long>(e.dataOffset + e.central.compressedSize / 2));
+  return {};
+}
+
+class CliJsonTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(scratch / "out");
+    std::filesystem::copy_file(DataPath("shapes_text.odg"), drawing);
+    WriteFileBytes(cut, CutInsideContent(ReadFileBytes(DataPath("shapes_text.odg"))));
+    WriteFileBytes(noise, NoiseBytes(20000, 5));
+  }
+  ScratchDir scratch;
+  const std::string drawing = scratch / "shapes_text.odg";
+  const std::string cut = scratch / "cut.odg";
+  const std::string noise = scratch / "noise.odg";
+  const std::string missing = scratch / "missing.odg";
+};
+
+TEST_F(CliJsonTest, OneObjectPerFileInsteadOfTheLog) {
+  std::string out;
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", drawing, cut, missing, noise}, &out), 1);
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 4u) << out;
+  for (const std::string& line : lines) EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
+  EXPECT_FALSE(Has(out, "Repaired....")) << "the log stays off stdout";
+
+  EXPECT_TRUE(Has(lines[0], "{\"file\":\"" + drawing + "\",\"outcome\":\"saved\",")) << lines[0];
+  EXPECT_TRUE(Has(lines[0], "\"placeholders_written\":[],\"parts_mended\":[],\"output_archive\":\"" + scratch.path() +
+                                "/out/ODREP_shapes_text.odg\",\"reason\":null}"))
+      << lines[0];
+  EXPECT_TRUE(Has(lines[1], "\"outcome\":\"saved\"")) << lines[1];
+  EXPECT_TRUE(Has(lines[1], "\"parts_mended\":[\"content.xml\"]")) << lines[1];
+  EXPECT_EQ(lines[2], "{\"file\":\"" + missing +
+                          "\",\"outcome\":\"not-opened\",\"entries_found\":0,\"entries_written\":0,"
+                          "\"placeholders_written\":[],\"parts_mended\":[],\"output_archive\":null,\"reason\":\"" +
+                          ToUtf8(SystemErrorText(ENOENT)) + "\"}");
+  EXPECT_TRUE(Has(lines[3], "\"outcome\":\"nothing-found\",\"entries_found\":0,")) << lines[3];
+  EXPECT_TRUE(Has(lines[3], "\"output_archive\":null,\"reason\":\"")) << lines[3];
+}
+
+TEST_F(CliJsonTest, CountsWhatWasFoundAndWritten) {
+  std::string out;
+  EXPECT_EQ(RunProgram({kCli, "--json", drawing}, &out), 0);
+  const test_zip::ParsedArchive archive = test_zip::ParseZip(ReadFileBytes(drawing));
+  std::size_t files = 0;
+  for (const test_zip::ParsedEntry& e : archive.entries) files += e.central.name.back() != '/';
+  const std::string count = std::to_string(files);
+  EXPECT_TRUE(Has(out, "\"outcome\":\"repaired\",\"entries_found\":" + count + ",\"entries_written\":" + count + ","))
+      << out;
+  EXPECT_TRUE(Has(out, "\"output_archive\":null")) << out;
+}
+
+// A drawing repaired but not saved says so, with the system's reason.
+TEST_F(CliJsonTest, ASaveThatFailsIsNotReportedAsSaved) {
+  std::filesystem::create_directories(scratch / "out/ODREP_shapes_text.odg");  // stands where the archive must go
+  std::string out;
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", drawing}, &out), 1);
+  EXPECT_TRUE(Has(out, "\"outcome\":\"not-saved\",")) << out;
+  EXPECT_TRUE(Has(out, "\"output_archive\":null,\"reason\":\"cannot create " + scratch.path() +
+                           "/out/ODREP_shapes_text.odg: "))
+      << out;
+}
+
+// Names are text from outside: quotes, backslashes, control characters and bytes that are no UTF-8
+// must not break the JSON.
+TEST_F(CliJsonTest, NamesAreEscaped) {
+  const std::string odd = scratch / "q\"b\\s\nl\tt\x01\xFF.odg";
+  std::string out;
+  EXPECT_EQ(RunProgram({kCli, "--json", odd}, &out), 1);
+  const std::string escaped = scratch.path() + "/q\\\"b\\\\s\\nl\\tt\\u0001\\udcff.odg";
+  EXPECT_TRUE(Has(out, "{\"file\":\"" + escaped + "\",")) << out;
+  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed: the JSON is not parsed";
+  WriteFileText(scratch / "reports.json", out);
+  std::string name;
+  ASSERT_EQ(RunProgram({"python3", "-c",
+                        "import json, os, sys; r = [json.loads(l) for l in open(sys.argv[1])]; "
+                        "sys.stdout.buffer.write(os.fsencode(r[0]['file']))",
+                        scratch / "reports.json"},
+                       &name),
+            0);
+  EXPECT_EQ(name, odd);
+}
+
+}  // namespace

@@ -1,8 +1,11 @@
 // Scanner throughput next to a plain buffered read of the same file, in the same run, on
 //   - 512 MiB of random bytes (the walk tests every window; false 'P's are frequent), and
-//   - a large drawing with a few hundred MB of stored pictures (made with zip -0 when it is there).
+//   - a large drawing with a few hundred MB of stored pictures (made with zip -0 when it is there);
+// the scan at read sizes from 128 KiB to 4 MiB, to show where the pieces stop fitting in the cache;
+// and the whole program: `odrevo-cli --extract-to` against `dd bs=1M` over the random file (both in
+// the page cache), alternating, with the median of their ratio over the runs.
 // The files are made under /tmp at the first run and kept there for later runs; they are never part of
-// the source tree. Run: build/bench/scanner_bench [--benchmark_repetitions=3]
+// the source tree. Run: build/bench/scanner_bench [--benchmark_filter=WholeProcess]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,16 +101,18 @@ void PlainRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(total));
 }
 
+// Arguments: the file (0 = random bytes, 1 = large drawing) and the read size in KiB.
 void Scan(benchmark::State& state) {
   const std::string& path = FileFor(static_cast<int>(state.range(0)));
   const std::wstring widePath = FromUtf8(path);
+  const auto readSize = static_cast<std::size_t>(state.range(1)) << 10;
   std::uint64_t total = 0;
   std::size_t rows = 0;
   for (auto _ : state) {
     RecordingSurface surface;
     surface.frame.SetProcessing(true);
     JobParams params = surface.params();
-    ScanLocalHeaders(widePath, params);
+    ScanLocalHeaders(widePath, params, readSize);
     rows = surface.scanRows.size();
     total += SizeOf(path);
   }
@@ -113,11 +120,65 @@ void Scan(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
-// Arguments: 0 = random bytes, 1 = large drawing. Read and scan alternate so each pair shares the cache.
+// Seconds a program takes from start to end, its output thrown away.
+double SecondsOf(std::vector<std::string> argv) {
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  int status = 0;
+  if (posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The whole odrevo-cli next to dd: each iteration runs both over the same cached file, so they share
+// whatever the machine is doing. The ratio's median over the iterations is the figure to watch.
+void WholeProcessVsDd(benchmark::State& state) {
+  const std::string& path = FileFor(0);
+  const std::string cli = std::string(ODREVO_CLI_PATH);
+  const std::string out = "/tmp/odrevo-bench-extract";
+  SecondsOf({"dd", "if=" + path, "of=/dev/null", "bs=1M"});  // into the page cache
+  std::vector<double> cliSeconds, ddSeconds, ratios;
+  for (auto _ : state) {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    const double dd = SecondsOf({"dd", "if=" + path, "of=/dev/null", "bs=1M"});
+    const double whole = SecondsOf({cli, "--extract-to", out, path});
+    ddSeconds.push_back(dd);
+    cliSeconds.push_back(whole);
+    ratios.push_back(whole / dd);
+    state.SetIterationTime(whole);
+  }
+  std::filesystem::remove_all(out);
+  state.counters["cli_ms"] = Median(cliSeconds) * 1000;
+  state.counters["dd_ms"] = Median(ddSeconds) * 1000;
+  state.counters["ratio_median"] = Median(ratios);
+  state.SetBytesProcessed(static_cast<std::int64_t>(SizeOf(path) * state.iterations()));
+}
+
+// Read and scan alternate so each pair shares the cache.
 BENCHMARK(PlainRead)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(Scan)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(Scan)->Args({0, 256})->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(PlainRead)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
-BENCHMARK(Scan)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(Scan)->Args({1, 256})->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(Scan)
+    ->ArgsProduct({{0}, {128, 256, 512, 1024, 4096}})
+    ->ArgNames({"file", "readKiB"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->UseRealTime();
+BENCHMARK(WholeProcessVsDd)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

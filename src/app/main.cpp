@@ -4,8 +4,10 @@
 
 #include "app/html_message_box.h"
 #include "app/odrevo_application.h"
+#include "package/file_io.h"
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
   OdrevoApplication app(argc, argv);
   QStringList arguments = app.arguments();
   arguments.removeFirst();

@@ -5,9 +5,11 @@
 
 #include "cli_options.h"
 #include "odrevo_config.h"
+#include "package/file_io.h"
 #include "repair_command_line.h"
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   CliOptions options;
   std::string error;

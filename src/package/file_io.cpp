@@ -1,13 +1,13 @@
 #include "package/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <vector>
 
 #include "archive/wide_text.h"
 
@@ -35,6 +35,8 @@ std::string RandomSuffix() {
 }
 
 }  // namespace
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 UniqueFd::~UniqueFd() { Close(); }
 
@@ -88,10 +90,12 @@ bool WriteAll(int fd, const void* data, std::size_t count) {
   return true;
 }
 
-UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, unsigned mode, std::string& path) {
+UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, unsigned mode, std::string& path,
+                          int folderFd) {
+  static_assert(kCurrentFolder == AT_FDCWD);
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = prefix + RandomSuffix() + suffix;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = ::openat(folderFd, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) return UniqueFd(fd);
     if (errno != EEXIST) break;
   }
@@ -100,7 +104,7 @@ UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, 
 }
 
 long long CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to) {
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBufferSize)));
+  RawBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(count, 1), kCopyBufferSize)));
   std::uint64_t copied = 0;
   while (copied < count) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, buffer.size()));
@@ -119,17 +123,22 @@ PendingFile::PendingFile(const std::wstring& target) : target_(ToFsPath(target))
   fd_ = CreateUniqueFile(folder + ".odrevo-part-", "", 0666, temp_);
 }
 
+PendingFile::PendingFile(int folderFd, const std::wstring& name) : folderFd_(folderFd), target_(ToFsPath(name)) {
+  fd_ = CreateUniqueFile(".odrevo-part-", "", 0666, temp_, folderFd_);
+}
+
 PendingFile::~PendingFile() {
   if (!temp_.empty()) {
     fd_.Close();
-    ::unlink(temp_.c_str());
+    ::unlinkat(folderFd_, temp_.c_str(), 0);
   }
 }
 
-bool PendingFile::Commit() {
+bool PendingFile::Commit(Replace how) {
   if (!fd_.valid()) return false;
   if (!fd_.Close()) return false;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+  if (how == Replace::RemovingFirst) ::unlinkat(folderFd_, target_.c_str(), 0);  // a folder there stays, and fails below
+  if (::renameat(folderFd_, temp_.c_str(), folderFd_, target_.c_str()) != 0) return false;
   temp_.clear();
   return true;
 }

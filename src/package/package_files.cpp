@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "archive/wide_text.h"
@@ -90,10 +91,13 @@ bool ReplaceFileContents(const std::wstring& path, std::string_view bytes) {
 
 bool ReadSmallFile(const std::wstring& path, std::size_t limit, std::string& bytes) {
   const UniqueFd fd = OpenForReading(path);
-  if (!fd.valid()) return false;
-  bytes.assign(limit + 1, '\0');
+  struct stat info {};
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0) return false;
+  // Room for the file as it is (one byte more shows it grew), not for the limit: a cleared 8 MiB for
+  // every manifest cost more than reading it.
+  bytes.assign(std::min(limit, static_cast<std::size_t>(std::max<off_t>(info.st_size, 0))) + 1, '\0');
   const long long got = ReadAt(fd.get(), bytes.data(), bytes.size(), 0);
-  if (got < 0 || static_cast<std::size_t>(got) > limit) return false;
+  if (got < 0 || static_cast<std::size_t>(got) >= bytes.size()) return false;
   bytes.resize(static_cast<std::size_t>(got));
   return true;
 }

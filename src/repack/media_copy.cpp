@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -14,12 +15,15 @@ namespace {
 
 constexpr std::array<std::wstring_view, 6> kMediaExtensions{L"jpg", L"bmp", L"png", L"gif", L"emf", L"jpeg"};
 
-bool CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
+// Empty when the copy was made; otherwise the system's words for what failed.
+std::wstring CopyFileReplacing(const std::wstring& from, int folderFd, const std::wstring& name) {
   const UniqueFd source = OpenForReading(from);
-  if (!source.valid()) return false;
-  PendingFile target(to);
-  return target.valid() && CopyRange(source.get(), 0, std::numeric_limits<std::uint64_t>::max(), target.fd()) >= 0 &&
-         target.Commit();
+  if (!source.valid()) return SystemErrorText(errno);
+  PendingFile target(folderFd, name);
+  if (target.valid() && CopyRange(source.get(), 0, std::numeric_limits<std::uint64_t>::max(), target.fd()) >= 0 &&
+      target.Commit())
+    return {};
+  return SystemErrorText(errno);
 }
 
 }  // namespace
@@ -33,13 +37,15 @@ bool IsMediaFile(std::wstring_view fileName) {
   return std::find(kMediaExtensions.begin(), kMediaExtensions.end(), extension) != kMediaExtensions.end();
 }
 
-bool CopyMediaFiles(const std::wstring& sourceFolder, const std::wstring& mediaFolder) {
+bool CopyMediaFiles(const std::wstring& sourceFolder, int mediaFolderFd, std::wstring& failure) {
   bool allCopied = true;
   WalkFolderFiles(sourceFolder, {[&](const std::wstring& path) {
                                    const std::wstring name = FileNameOf(path);
-                                   if (IsMediaFile(name) && !IsLostPicturePlaceholder(path) &&
-                                       !CopyFileReplacing(path, JoinPath(mediaFolder, name)))
-                                     allCopied = false;
+                                   if (!IsMediaFile(name) || IsLostPicturePlaceholder(path)) return;
+                                   const std::wstring reason = CopyFileReplacing(path, mediaFolderFd, name);
+                                   if (reason.empty()) return;
+                                   if (allCopied) failure = name + L": " + reason;
+                                   allCopied = false;
                                  },
                                  {}});
   return allCopied;

@@ -7,6 +7,7 @@
 #include "repack/folder_zipper.h"
 #include "repack/media_copy.h"
 #include "salvage/html_text.h"
+#include "salvage/own_folder.h"
 #include "salvage/stopped_rows.h"
 #include "salvage/working_folder.h"
 
@@ -40,13 +41,22 @@ void StartSaving(JobParams& params, int rows) {
 }
 
 // The media folder is made, filled and then removed again when it stayed empty: that removal is how the
-// job learns the file had no pictures.
+// job learns the file had no pictures. It is used only when it is a real folder of the user's own, held
+// open while the pictures go in, so a link planted under its name cannot send them elsewhere; a refusal
+// or a failed copy is logged and the saved archive stays.
 void ExtractMedia(WorkbenchSurface& workbench, const std::wstring& path, const std::wstring& sourceFolder,
                   const std::wstring& mediaFolder) {
-  const std::string fsMediaFolder = ToFsPath(mediaFolder);
-  mkdir(fsMediaFolder.c_str(), 0777);  // an existing one is fine
-  CopyMediaFiles(sourceFolder, mediaFolder);
-  if (rmdir(fsMediaFolder.c_str()) == 0)
+  std::wstring problem;
+  UniqueFd folder = OpenOwnFolder(mediaFolder, 0777, L"the media folder", problem);
+  if (!folder.valid()) {
+    workbench.AppendLogLine(path + L" media not extracted: " + problem + L"\r\n", kBlack);
+    return;
+  }
+  std::wstring failure;
+  if (!CopyMediaFiles(sourceFolder, folder.get(), failure))
+    workbench.AppendLogLine(path + L" a picture could not be copied: " + failure + L"\r\n", kBlack);
+  folder.Close();
+  if (rmdir(ToFsPath(mediaFolder).c_str()) == 0)
     workbench.AppendLogLine(path + L" no media content is present in the file....\r\n", kBlack);
   else
     workbench.AppendLogLine(path + L" Media extration is done....\r\n", kBlack);

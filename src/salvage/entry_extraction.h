@@ -7,8 +7,9 @@
 
 #include "salvage/job_surface.h"
 
-// Writes every row of the scan table below `folder`. False, with nothing done,
-// when the scan table is empty; true otherwise however many entries could be written.
+// Writes every row of the scan table below `folder`. False, with nothing done, when the scan table is
+// empty; true otherwise however many entries could be written. An entry that the system refuses to
+// write is logged in black with the system's words, and extraction goes on with the next row.
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params);
 
 // Removes every ':' from `name`, creates the subfolders it implies below `folder` (which ends in a
@@ -17,5 +18,9 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
 // created (after the system's words have been shown in a message box).
 bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, WorkbenchSurface& workbench);
 
-// Writes the entry's file at `targetPath`, or nothing: the file appears only once it is complete.
-void ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath);
+// Writes the entry's file at `targetPath`, or nothing: the file appears only once it is complete (an
+// XML part whose data is damaged keeps what inflated before the damage), so a failed write never leaves
+// a partial file. Empty when the file was written or the entry's data is damaged or cut short;
+// otherwise the system's words for the failure (a full disk, a file size limit, a name the file system
+// refuses, the damaged file no longer readable).
+std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath);

@@ -1,10 +1,12 @@
 // One entry from the damaged file to its target. Memory stays bounded whatever sizes the header claims:
 // bytes move in fixed-size pieces, and the inflated data goes to a file that replaces the target only
-// once the whole uncompressed size was produced.
+// once the whole uncompressed size was produced. Damaged data is skipped quietly; a failure of the
+// system (a full disk, a file size limit, a name the file system refuses) is handed back in its words.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <algorithm>
+#include <cerrno>
 
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
@@ -21,12 +23,17 @@ bool IsStoredCopy(const SalvageEntry& entry) {
   return entry.compressedSize == entry.uncompressedSize && entry.compressedSize != 0;
 }
 
+// The system's words for the error of the call that just failed.
+std::wstring LastError() { return SystemErrorText(errno); }
+
 // Only bytes that are in the damaged file are copied: a stored entry cut short is skipped, never padded.
-void CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
   PendingFile target(targetPath);
-  if (!target.valid()) return;
-  if (CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd()) != static_cast<long long>(entry.compressedSize)) return;
-  target.Commit();
+  if (!target.valid()) return LastError();
+  const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd());
+  if (copied < 0) return LastError();
+  if (copied != static_cast<long long>(entry.compressedSize)) return {};
+  return target.Commit(PendingFile::Replace::RemovingFirst) ? std::wstring() : LastError();
 }
 
 // The entry's compressed bytes in a fresh "OPC" file of the private temporary folder, removed when the
@@ -34,13 +41,15 @@ void CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targ
 class CompressedCopy {
  public:
   CompressedCopy(const SalvageEntry& entry, int damaged) {
-    std::wstring folder, error;
-    if (!PrivateTempFolder(folder, error)) return;
+    std::wstring folder;
+    if (!PrivateTempFolder(folder, error_)) return;
     UniqueFd file = CreateUniqueFile(ToFsPath(folder) + "/OPC", ".tmp", 0600, path_);
     // Data cut off by the end of the damaged file is copied as far as it goes; the reader then reports
     // the stream as damaged.
     if (file.valid() && CopyRange(damaged, entry.dataOffset, entry.compressedSize, file.get()) >= 0 && file.Close())
       ready_ = true;
+    else
+      error_ = LastError();
   }
   ~CompressedCopy() {
     if (!path_.empty()) ::unlink(path_.c_str());
@@ -49,17 +58,22 @@ class CompressedCopy {
   CompressedCopy& operator=(const CompressedCopy&) = delete;
 
   bool ready() const { return ready_; }
+  // Why the copy could not be made, when it could not.
+  const std::wstring& error() const { return error_; }
   std::wstring widePath() const { return FromUtf8(path_); }
 
  private:
   std::string path_;
+  std::wstring error_;
   bool ready_ = false;
 };
 
 // Repeated unpacks into a bounded buffer; true only when the reader finished with AR_OK after exactly
-// `entry.uncompressedSize` bytes.
-bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out) {
-  std::vector<unsigned char> buffer(kInflateBufferSize);
+// `entry.uncompressedSize` bytes. A write that fails sets `writeError`.
+bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError) {
+  // No bigger than the entry claims: a fresh megabyte for every small part cost more in page faults than
+  // the inflating itself.
+  RawBuffer buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
   ArchiveEntry request{};
   request.compressedSize = entry.compressedSize;
   request.uncompressedSize = entry.uncompressedSize;
@@ -70,42 +84,56 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out) {
     if (rc != AR_OK && rc != AR_MORE_DATA) return false;
     const std::uint32_t chunk = request.compressedSize;  // after an unpack: bytes produced
     if (chunk > buffer.size() || produced + chunk > entry.uncompressedSize) return false;
-    if (chunk != 0 && !WriteAll(out, buffer.data(), chunk)) return false;
+    if (chunk != 0 && !WriteAll(out, buffer.data(), chunk)) {
+      writeError = LastError();
+      return false;
+    }
     produced += chunk;
   } while (rc == AR_MORE_DATA && request.compressedSize != 0);
   return rc == AR_OK && produced == entry.uncompressedSize;
 }
 
-// True when the whole entry was written.
-bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+// True when the whole entry was written; a failure of the system sets `failure`.
+bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath, std::wstring& failure) {
   CompressedCopy compressed(entry, damaged);
-  if (!compressed.ready()) return false;
+  if (!compressed.ready()) {
+    failure = compressed.error();
+    return false;
+  }
   ArchiveReader reader = nullptr;
   const std::wstring rawPath = compressed.widePath();
   if (ArchiveReaderOpenRaw(&reader, rawPath.c_str(), nullptr) != AR_OK) return false;
   PendingFile target(targetPath);
-  const bool complete = target.valid() && InflateInto(reader, entry, target.fd());
+  if (!target.valid()) {
+    failure = LastError();
+    ArchiveReaderClose(reader);
+    return false;
+  }
+  const bool complete = InflateInto(reader, entry, target.fd(), failure);
   ArchiveReaderClose(reader);
-  return complete && target.Commit();
+  if (!complete) return false;
+  if (target.Commit(PendingFile::Replace::RemovingFirst)) return true;
+  failure = LastError();
+  return false;
 }
 
 }  // namespace
 
-void ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath) {
-  if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return;
+std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath) {
+  if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return {};
   UniqueFd damaged = OpenForReading(damagedPath);
-  if (!damaged.valid()) return;
-  if (IsStoredCopy(entry)) {
-    CopyStored(entry, damaged.get(), targetPath);
-    return;
-  }
+  if (!damaged.valid()) return LastError();
+  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath);
   // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
   // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size cannot be
-  // told complete and is left out.
+  // told complete and is left out. A write the system refused is reported, not rescued.
   const bool xml = IsXmlEntryName(targetPath);
   if (entry.uncompressedSize == 0 && entry.compressedSize != 0) {
     if (xml) KeepInflatedPrefix(entry, damaged.get(), targetPath);
-    return;
+    return {};
   }
-  if (!Inflate(entry, damaged.get(), targetPath) && xml) KeepInflatedPrefix(entry, damaged.get(), targetPath);
+  std::wstring failure;
+  if (!Inflate(entry, damaged.get(), targetPath, failure) && failure.empty() && xml)
+    KeepInflatedPrefix(entry, damaged.get(), targetPath);
+  return failure;
 }

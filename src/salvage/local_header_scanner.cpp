@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 
-
 #include "archive/wide_text.h"
 #include "package/file_io.h"
 #include "salvage/html_text.h"
@@ -133,9 +132,17 @@ std::wstring ConvertName(const std::uint8_t* bytes, std::size_t length) {
   return name;
 }
 
+// What one walk has kept so far.
+struct WalkState {
+  JobParams& params;
+  std::size_t rows = 0;
+  bool full = false;  // a row beyond kMaxScanRows was found: the walk ends there
+};
+
 // Reads the header whose signature starts at `start`, appends its row when it qualifies and returns
-// the position the walk resumes from; nothing when the header is cut off by the end of the file.
-std::optional<std::uint64_t> ProcessHeader(ScanReader& reader, std::uint64_t start, JobParams& params) {
+// the position the walk resumes from; nothing when the header is cut off by the end of the file or the
+// scan table is full.
+std::optional<std::uint64_t> ProcessHeader(ScanReader& reader, std::uint64_t start, WalkState& state) {
   const std::uint8_t* fields = reader.Bytes(start + 4, kHeaderFieldsSize);
   if (!fields) return std::nullopt;
   LocalHeader h = ParseHeaderFields(fields);
@@ -146,29 +153,40 @@ std::optional<std::uint64_t> ProcessHeader(ScanReader& reader, std::uint64_t sta
   const std::uint64_t dataOffset = r + h.extraLength;
 
   const DescriptorSearch search = SearchFor(h);
-  if (search != DescriptorSearch::None) ApplyDataDescriptor(reader, r, dataOffset, search, *params.mainFrame, h);
+  if (search != DescriptorSearch::None) ApplyDataDescriptor(reader, r, dataOffset, search, *state.params.mainFrame, h);
 
   const bool hasData = h.compressedSize != 0 || h.uncompressedSize != 0;
   if (hasData && !name.empty() && name.size() <= kMaxEntryNameLength) {
-    params.workbench->AppendScanRow(SalvageEntry{h.compressedSize, h.uncompressedSize, name, dataOffset});
+    // Nothing after the last row that fits can be kept, so the rest of the file need not be walked.
+    if (state.rows == kMaxScanRows) {
+      state.full = true;
+      return std::nullopt;
+    }
+    state.params.workbench->AppendScanRow(SalvageEntry{h.compressedSize, h.uncompressedSize, name, dataOffset});
+    ++state.rows;
   }
   return dataOffset + h.compressedSize;
 }
 
-void Walk(ScanReader& reader, JobParams& params) {
+void Walk(ScanReader& reader, const std::wstring& path, JobParams& params) {
+  WalkState state{params};
   for (std::uint64_t start = 0;;) {
     const Window window = NextSignature(reader, start, false, *params.mainFrame);
-    if (window.kind != WindowKind::LocalHeader) return;
-    const std::optional<std::uint64_t> resume = ProcessHeader(reader, window.start, params);
-    if (!resume) return;
+    if (window.kind != WindowKind::LocalHeader) break;
+    const std::optional<std::uint64_t> resume = ProcessHeader(reader, window.start, state);
+    if (!resume) break;
     // The next window is the four bytes that end at the resume position's byte.
     start = *resume - 3;
   }
+  if (state.full)
+    params.workbench->AppendLogLine(path + L" holds more entries than a drawing can hold; only the first " +
+                                        std::to_wstring(kMaxScanRows) + L" were kept....\r\n",
+                                    kBlack);
 }
 
 }  // namespace
 
-bool ScanLocalHeaders(const std::wstring& path, JobParams& params) {
+bool ScanLocalHeaders(const std::wstring& path, JobParams& params, std::size_t readSize) {
   WorkbenchSurface& workbench = *params.workbench;
   UniqueFd file = OpenForReading(path);
   struct stat info {};
@@ -183,8 +201,8 @@ bool ScanLocalHeaders(const std::wstring& path, JobParams& params) {
   workbench.AppendLogLine(path + L" file is open....\r\n", kBlack);
 
   const off_t length = ::lseek(file.get(), 0, SEEK_END);
-  ScanReader reader(file.get(), length > 0 ? static_cast<std::uint64_t>(length) : 0);
-  Walk(reader, params);
+  ScanReader reader(file.get(), length > 0 ? static_cast<std::uint64_t>(length) : 0, readSize);
+  Walk(reader, path, params);
 
   workbench.AppendLogLine(path + L" file is extracted....\r\n", kBlack);
   file.Close();

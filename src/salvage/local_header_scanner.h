@@ -5,8 +5,11 @@
 #include <string>
 
 #include "salvage/job_surface.h"
+#include "salvage/scan_reader.h"
 
 // Logs the open, extracted and closed lines of `path`, appends the rows it finds to the (emptied) scan
 // table, and ends early when the processing flag is cleared. False only when the file cannot be opened;
-// the system's words for the reason are then shown in a message box and nothing is logged.
-bool ScanLocalHeaders(const std::wstring& path, JobParams& params);
+// the system's words for the reason are then shown in a message box and nothing is logged. `readSize`
+// is the size of the pieces the file is read in (the benchmark varies it).
+bool ScanLocalHeaders(const std::wstring& path, JobParams& params,
+                      std::size_t readSize = ScanReader::kDefaultBufferSize);

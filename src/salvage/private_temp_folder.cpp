@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "archive/wide_text.h"
+#include "salvage/own_folder.h"
 #include "salvage/working_folder.h"
 
 bool PrivateTempFolder(std::wstring& path, std::wstring& error) {
@@ -16,30 +16,11 @@ bool PrivateTempFolder(std::wstring& path, std::wstring& error) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   folder += "/odrevo-" + std::to_string(::getuid());
   path = FromUtf8(folder);
-  error.clear();
 
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    error = path + L": " + SystemErrorText(errno);
-    return false;
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    error = path + L": " + SystemErrorText(errno);
-    return false;
-  }
-  if (S_ISLNK(info.st_mode)) {
-    error = path + L" is a symbolic link; refusing to use it as the private temporary folder.";
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    error = path + L" is not a folder; refusing to use it as the private temporary folder.";
-    return false;
-  }
-  if (info.st_uid != ::getuid()) {
-    error = path + L" belongs to another user; refusing to use it as the private temporary folder.";
-    return false;
-  }
+  const UniqueFd opened = OpenOwnFolder(path, 0700, L"the private temporary folder", error);
+  if (!opened.valid()) return false;
   // A folder we own but left readable by others (created by hand, say) is made private again.
-  if ((info.st_mode & 077) != 0) ::chmod(folder.c_str(), 0700);
+  struct stat info {};
+  if (::fstat(opened.get(), &info) == 0 && (info.st_mode & 077) != 0) ::fchmod(opened.get(), 0700);
   return true;
 }

@@ -39,12 +39,19 @@ bool MakePerFileFolder(const std::wstring& folder, std::wstring& error) {
   return false;
 }
 
-RepairReport RepairOpenedRow(JobParams& params, const std::wstring& workingFolder, int row, const std::wstring& path) {
+// The working folder as the job found it: its path, or why nothing may be written there.
+struct WorkingFolderState {
+  std::wstring path;
+  std::wstring problem;
+};
+
+RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
+                             const std::wstring& path) {
   WorkbenchSurface& workbench = *params.workbench;
   RepairReport report;
   report.entriesFound = workbench.ScanRowCount();
-  std::wstring error = L"there is no working folder";
-  const std::wstring folder = workingFolder.empty() ? std::wstring() : PerFileFolderPath(workingFolder, path, row);
+  std::wstring error = workingFolder.problem;
+  const std::wstring folder = error.empty() ? PerFileFolderPath(workingFolder.path, path, row) : std::wstring();
   if (folder.empty() || !MakePerFileFolder(folder, error)) {
     workbench.AppendLogLine(path + L" could not be repaired: " + error + L"\r\n", kBlack);
     report.outcome = RepairOutcome::Failed;
@@ -80,7 +87,7 @@ RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
 
 // One row: Stopped (nothing done) when the processing flag is already clear. A failure of the system
 // while the row is handled is logged and the job goes on with the next row.
-RepairReport RepairRow(JobParams& params, const std::wstring& workingFolder, int row) {
+RepairReport RepairRow(JobParams& params, const WorkingFolderState& workingFolder, int row) {
   WorkbenchSurface& workbench = *params.workbench;
   std::wstring path;
   try {
@@ -124,8 +131,8 @@ void FinishRepair(JobParams& params, int rows) {
 std::vector<RepairReport> RunRepairWithReports(JobParams& params) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.FileRowCount();
-  const std::wstring workingFolder = workbench.WorkingFolder();
-  if (!workingFolder.empty()) ::mkdir(ToFsPath(workingFolder).c_str(), 0700);  // an existing one is fine
+  WorkingFolderState workingFolder{workbench.WorkingFolder(), {}};
+  MakeWorkingFolder(workingFolder.path, workingFolder.problem);
 
   workbench.ShowProgressRows(true);
   workbench.Relayout();

@@ -12,3 +12,7 @@ struct SalvageEntry {
 };
 
 inline constexpr std::size_t kMaxEntryNameLength = 1023;
+
+// The most rows one scan keeps: a new archive holds at most this many entries, and the scan table and
+// the files extraction makes must stay bounded whatever a damaged file packs into itself.
+inline constexpr std::size_t kMaxScanRows = 65535;

@@ -5,7 +5,7 @@
 #include "package/file_io.h"
 
 ScanReader::ScanReader(int fd, std::uint64_t length, std::size_t bufferSize)
-    : fd_(fd), length_(length), buffer_(bufferSize) {}
+    : fd_(fd), length_(length), buffer_(std::max(bufferSize, kMinBufferSize)) {}
 
 bool ScanReader::Fill(std::uint64_t pos, std::size_t minCount) {
   // A walk that goes on past the buffer reads a whole buffer; one that jumps (over an entry's data) reads

@@ -3,8 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "archive/wide_text.h"
 #include "salvage/job_surface.h"
+#include "salvage/own_folder.h"
+
+namespace {
+
+bool InsidePrivateTempFolder(const std::wstring& folder) {
+  std::wstring privateFolder, ignored;
+  return PrivateTempFolder(privateFolder, ignored) && folder.size() > privateFolder.size() &&
+         folder.compare(0, privateFolder.size(), privateFolder) == 0 && folder[privateFolder.size()] == L'/';
+}
+
+}  // namespace
 
 std::wstring GetWorkingFolderPath() {
   std::wstring folder, error;
@@ -30,4 +43,29 @@ void ClearWorkingFolder(WorkbenchSurface& workbench, const std::wstring& folder)
     // repair's writes; it goes as itself.
     ::unlink(fsFolder.c_str());
   }
+}
+
+bool MakeWorkingFolder(const std::wstring& folder, std::wstring& problem) {
+  if (folder.empty()) {
+    std::wstring ignored;
+    if (PrivateTempFolder(ignored, problem)) problem = L"there is no working folder";
+    return false;
+  }
+  if (!InsidePrivateTempFolder(folder)) {
+    const std::string fsFolder = ToFsPath(folder);
+    ::mkdir(fsFolder.c_str(), 0700);  // an existing one is fine
+    struct stat info {};
+    const int error = ::stat(fsFolder.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (error == 0) return true;
+    problem = folder + L": " + SystemErrorText(error);
+    return false;
+  }
+  const UniqueFd opened = OpenOwnFolder(folder, 0700, L"the working folder", problem);
+  if (!opened.valid()) return false;
+  struct stat info {};
+  if (::fstat(opened.get(), &info) != 0 || (info.st_mode & 022) != 0) {
+    problem = folder + L" may be written by other users; refusing to use it as the working folder.";
+    return false;
+  }
+  return true;
 }

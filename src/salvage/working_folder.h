@@ -25,3 +25,11 @@ void DeleteFolderTree(const std::wstring& folder);
 // When `folder` exists: ShowPreview with an empty path and message 6 (so the preview lets go of its
 // picture), DeleteFolderTree, then remove the folder itself. Nothing at all when it does not exist.
 void ClearWorkingFolder(WorkbenchSurface& workbench, const std::wstring& folder);
+
+// Makes the working folder `folder` (mode 0700) when it is missing and checks it before anything is
+// written into it. Inside the private temporary folder everything must be the user's own: a symbolic
+// link, a file, another user's folder or a folder others may write in under that name was planted
+// there, and is refused. A folder elsewhere (one the user named on the command line) only has to be a
+// folder. False with a sentence naming the folder in `problem`; an empty `folder` (the private
+// temporary folder was refused) gives that refusal.
+bool MakeWorkingFolder(const std::wstring& folder, std::wstring& problem);

@@ -4,8 +4,10 @@
 #include "repack/save_job.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "archive/builtin_resources.h"
@@ -235,6 +237,43 @@ TEST_F(SaveJobTest, SaveCommandRefusesWhileAJobRuns) {
   EXPECT_EQ(surface_->messages[0].text, L"Please stop the running process before saving the file(s).");
   EXPECT_EQ(surface_->messages[0].style, kMbInformation);
   EXPECT_FALSE(surface_->messages[0].ownedByWorkbench);
+}
+
+}  // namespace
+
+namespace {
+
+// A media folder name that someone else took: a link, a file or another user's folder. The pictures go
+// nowhere, the refusal names the folder, the archive is saved all the same and the job goes on.
+TEST_F(SaveJobTest, MediaFolderThatIsNotOursIsRefusedAndTheArchiveKept) {
+  const std::string elsewhere = scratch_ / "elsewhere", media = At("d.odg_MediaContent");
+  const struct {
+    const char* title;
+    std::function<bool()> plant;  // false when this machine cannot set the case up
+    const wchar_t* reason;
+  } cases[] = {
+      {"link", [&] { std::filesystem::create_directory_symlink(elsewhere, media); return true; }, L" is a symbolic link"},
+      {"file", [&] { WriteFileText(media, "mine"); return true; }, L" is not a folder"},
+      {"other owner", [&] { std::filesystem::create_directory(media); return ::getuid() == 0 && ::chown(media.c_str(), 65534, 65534) == 0; }, L" belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(media);
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::create_directory(elsewhere);
+    if (!c.plant()) continue;
+    Reset(Destination());
+    surface_->media = true;
+    AddRow("d.odg", 1, {{"content.xml", "<c/>"}, {"Pictures/a.png", "a"}});
+    AddRow("e.odg", 1, {{"content.xml", "<c/>"}, {"Pictures/e.png", "e"}});
+    EXPECT_EQ(Save(), 1);
+    const std::wstring refusal = L" media not extracted: " + FromUtf8(media) + c.reason +
+                                 L"; refusing to use it as the media folder.\r\n";
+    EXPECT_EQ(surface_->log, Join({SavedLines(0, refusal), SavedLines(1, kMediaDone), kEnd}));
+    EXPECT_TRUE(ReadZip(At("ODREP_d.odg")).valid);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_EQ(ReadTree(At("e.odg_MediaContent")), (Tree{{"e.png", "e"}}));
+  }
 }
 
 }  // namespace

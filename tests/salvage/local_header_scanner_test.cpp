@@ -151,6 +151,19 @@ const ScanCase kScanCases[] = {
        const auto at = z.Stored("across", kHello);
        return Rows{{14, 14, L"across", at}};
      }},
+    {"HeaderAcrossReadPieceEnd",
+     [](ZipBuilder& z) {
+       z.Raw(Bytes(ScanReader::kDefaultBufferSize - 10, 0xAA));
+       const auto at = z.Stored("across", kHello);
+       return Rows{{14, 14, L"across", at}};
+     }},
+    {"LongestNameAcrossReadPieceEnd",
+     [](ZipBuilder& z) {
+       z.Raw(Bytes(ScanReader::kDefaultBufferSize - 100, 0xAA));
+       z.Stored(std::string(65535, 'n'), kHello);  // too long for a row, but walked over whole
+       const auto at = z.Stored("after", kHello);
+       return Rows{{14, 14, L"after", at}};
+     }},
     {"JumpOverLargeStoredEntry",
      [](ZipBuilder& z) {
        const Bytes picture = NoiseBytes(300000, 4);
@@ -278,6 +291,51 @@ TEST(ScanLocalHeadersTest, OffsetsBeyondFourGiB) {
   ASSERT_TRUE(ScanLocalHeaders(FromUtf8(path), params));
   ASSERT_EQ(surface.scanRows.size(), 2u);
   EXPECT_EQ(surface.scanRows[1], (SalvageEntry{14, 14, L"late.txt", tailAt + tailData}));
+}
+
+// A file packed with minimal entries: the table keeps the most a new archive can hold, one black line
+// says the rest were skipped, and the walk ends there.
+TEST(ScanLocalHeadersTest, KeepsAtMost65535RowsAndSaysSoOnce) {
+  ScratchDir scratch;
+  ZipBuilder zip;
+  std::uint64_t lastKept = 0;
+  for (std::size_t i = 0; i < kMaxScanRows + 100; ++i) {
+    const std::uint64_t at = zip.Stored(std::string(1, static_cast<char>('a' + i % 26)), Bytes{0x2A});
+    if (i == kMaxScanRows - 1) lastKept = at;
+  }
+  const std::string path = scratch / "packed.odg";
+  WriteFileBytes(path, zip.bytes());
+
+  RecordingSurface surface;
+  StartRunning(surface);
+  JobParams params = surface.params();
+  const std::wstring wpath = FromUtf8(path);
+  ASSERT_TRUE(ScanLocalHeaders(wpath, params));
+  ASSERT_EQ(surface.scanRows.size(), kMaxScanRows);
+  EXPECT_EQ(surface.scanRows.back().dataOffset, lastKept);
+  const std::vector<LogLine> lines = {
+      {wpath + L" file is open....\r\n", kBlack},
+      {wpath + L" holds more entries than a drawing can hold; only the first 65535 were kept....\r\n", kBlack},
+      {wpath + L" file is extracted....\r\n", kBlack},
+      {wpath + L" file is closed....\r\n", kBlack}};
+  EXPECT_EQ(surface.log, lines);
+}
+
+// Exactly as many entries as fit: all kept, and nothing said.
+TEST(ScanLocalHeadersTest, ExactlyTheRowLimitIsNotReported) {
+  ScratchDir scratch;
+  ZipBuilder zip;
+  for (std::size_t i = 0; i < kMaxScanRows; ++i) zip.Stored("x", Bytes{0x2A});
+  zip.Header("Pictures/", {});  // a folder entry after the last row is no row
+  const std::string path = scratch / "full.odg";
+  WriteFileBytes(path, zip.bytes());
+
+  RecordingSurface surface;
+  StartRunning(surface);
+  JobParams params = surface.params();
+  ASSERT_TRUE(ScanLocalHeaders(FromUtf8(path), params));
+  EXPECT_EQ(surface.scanRows.size(), kMaxScanRows);
+  EXPECT_EQ(surface.log.size(), 3u);
 }
 
 }  // namespace

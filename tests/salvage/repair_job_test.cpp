@@ -254,6 +254,35 @@ TEST(RepairJobFailures, PerFileFolderThatCannotBeMadeIsReported) {
 
 namespace {
 
+// A link planted as DwTmp: every row is refused with the folder named, and nothing lands where it
+// points. The Repair command clears the working folder first, which removes the link itself only.
+TEST(RepairJobFailures, PlantedWorkingFolderLinkIsRefusedByName) {
+  ScratchDir scratch;
+  const Drawings drawings(scratch);
+  const std::wstring working = GetWorkingFolderPath();
+  const std::string victim = scratch / "victim";
+  std::filesystem::create_directory(victim);
+  std::filesystem::create_directory_symlink(victim, ToUtf8(working));
+
+  RecordingSurface surface;
+  surface.AddFiles({drawings.good[0]});
+  StartRunning(surface, working);
+  JobParams params = surface.params();
+  EXPECT_EQ(RunRepair(params), (std::vector<RepairOutcome>{O::Failed}));
+  const Lines expected = Join({Opened(drawings.good[0]),
+                               {{drawings.good[0] + L" could not be repaired: " + working +
+                                     L" is a symbolic link; refusing to use it as the working folder.\r\n",
+                                 kBlack}},
+                               End()});
+  EXPECT_EQ(surface.log, expected);
+  EXPECT_TRUE(std::filesystem::is_empty(victim));
+
+  PrepareRepair(params);
+  EXPECT_EQ(RunRepair(params), (std::vector<RepairOutcome>{O::Repaired}));
+  EXPECT_TRUE(std::filesystem::is_empty(victim));
+  EXPECT_FALSE(std::filesystem::is_symlink(ToUtf8(working)));
+}
+
 struct RescueCase {
   const char* title;
   std::string content;  // the salvaged content.xml (deflated, whole)

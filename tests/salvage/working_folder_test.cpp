@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "salvage/salvage_test_support.h"
 
@@ -132,6 +133,66 @@ TEST(ClearWorkingFolderTest, RemovesTheFolderAfterThePreviewLetsGo) {
   ClearWorkingFolder(surface, FromUtf8(folder));
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
   EXPECT_TRUE(fs::exists(scratch / "elsewhere"));
+}
+
+// DwTmp inside the private folder is the program's alone: whatever else stands under its name was
+// planted and is refused by name; nothing is written through it and nothing it points at is touched.
+TEST(MakeWorkingFolderTest, RefusesWhatWasPlantedUnderItsName) {
+  ScratchDir scratch;
+  const std::wstring working = GetWorkingFolderPath();
+  ASSERT_FALSE(working.empty());
+  const std::string dwTmp = ToUtf8(working), victim = scratch / "victim";
+  const struct {
+    const char* title;
+    std::function<bool()> plant;  // false when this machine cannot set the case up
+    const wchar_t* reason;
+  } cases[] = {
+      {"link to another folder", [&] { fs::create_directory_symlink(victim, dwTmp); return true; }, L" is a symbolic link"},
+      {"dangling link", [&] { fs::create_directory_symlink(scratch / "nowhere", dwTmp); return true; }, L" is a symbolic link"},
+      {"file", [&] { WriteFileText(dwTmp, "x"); return true; }, L" is not a folder"},
+      {"open to others", [&] { fs::create_directory(dwTmp); return ::chmod(dwTmp.c_str(), 0777) == 0; }, L" may be written by other users"},
+      {"other owner", [&] { fs::create_directory(dwTmp); return ::getuid() == 0 && ::chown(dwTmp.c_str(), 65534, 65534) == 0; }, L" belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    fs::remove_all(dwTmp);
+    fs::remove_all(victim);
+    fs::create_directory(victim);
+    WriteFileText(victim + "/keep.txt", "precious");
+    if (!c.plant()) continue;
+    std::wstring problem;
+    EXPECT_FALSE(MakeWorkingFolder(working, problem));
+    EXPECT_EQ(problem.rfind(working + c.reason, 0), 0u) << ToUtf8(problem);
+    EXPECT_EQ(problem.back(), L'.');
+    EXPECT_FALSE(fs::exists(scratch / "nowhere"));
+    std::vector<std::string> inVictim;
+    for (const auto& item : fs::directory_iterator(victim)) inVictim.push_back(item.path().filename());
+    EXPECT_EQ(inVictim, std::vector<std::string>{"keep.txt"});
+  }
+}
+
+TEST(MakeWorkingFolderTest, MakesAPrivateFolderAndAcceptsItAgain) {
+  ScratchDir scratch;
+  const std::wstring working = GetWorkingFolderPath();
+  std::wstring problem;
+  ASSERT_TRUE(MakeWorkingFolder(working, problem)) << ToUtf8(problem);
+  ASSERT_TRUE(MakeWorkingFolder(working, problem)) << ToUtf8(problem);
+  struct stat info {};
+  ASSERT_EQ(::lstat(ToUtf8(working).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A refused private folder leaves no working folder, and the reason is that refusal.
+TEST(MakeWorkingFolderTest, RefusedPrivateFolderIsTheReason) {
+  ScratchDir scratch;
+  const std::string privateFolder = scratch / ("odrevo-" + std::to_string(::getuid()));
+  fs::create_directory(scratch / "elsewhere");
+  fs::create_directory_symlink(scratch / "elsewhere", privateFolder);
+  std::wstring problem;
+  EXPECT_FALSE(MakeWorkingFolder(GetWorkingFolderPath(), problem));
+  EXPECT_EQ(problem, FromUtf8(privateFolder) + L" is a symbolic link; refusing to use it as the private temporary folder.");
+  EXPECT_TRUE(fs::is_empty(scratch / "elsewhere"));
 }
 
 }  // namespace

@@ -9,13 +9,8 @@
 // Time should grow linearly with the size and memory stay flat. The files are made under /tmp for the
 // measurement and removed after it. Run: build/bench/scaling_bench
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +19,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "program_run.h"
+
 
 namespace {
 
@@ -104,25 +100,6 @@ void MakeInput(int kind, std::uint64_t size) {
   }
 }
 
-// Runs the program once; its wall time in seconds and peak memory in KiB.
-double RunOnce(const std::vector<std::string>& args, long& peakKiB) {
-  std::vector<char*> raw;
-  for (const auto& a : args) raw.push_back(const_cast<char*>(a.c_str()));
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  int status = 0;
-  rusage usage{};
-  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) wait4(pid, &status, 0, &usage);
-  posix_spawn_file_actions_destroy(&actions);
-  peakKiB = usage.ru_maxrss;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::uintmax_t FilesBelow(const std::string& folder) {
   std::uintmax_t count = 0;
   for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) count += item.is_regular_file();
@@ -138,7 +115,9 @@ void Repair(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove_all(kOut);
     std::filesystem::create_directories(kOut);
-    state.SetIterationTime(RunOnce({ODREVO_CLI_PATH, "--extract-to", kOut, kInput}, peakKiB));
+    const ProgramRun run = RunProgram({ODREVO_CLI_PATH, "--extract-to", kOut, kInput});
+    peakKiB = run.peakKiB;
+    state.SetIterationTime(run.seconds);
     files = FilesBelow(kOut);
   }
   std::filesystem::remove_all(kOut);

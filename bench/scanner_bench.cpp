@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../tests/support/recording_surface.h"
+#include "program_run.h"
 #include "archive/wide_text.h"
 #include "salvage/local_header_scanner.h"
 
@@ -120,23 +121,6 @@ void Scan(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
-// Seconds a program takes from start to end, its output thrown away.
-double SecondsOf(std::vector<std::string> argv) {
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  int status = 0;
-  if (posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
@@ -148,13 +132,13 @@ void WholeProcessVsDd(benchmark::State& state) {
   const std::string& path = FileFor(0);
   const std::string cli = std::string(ODREVO_CLI_PATH);
   const std::string out = "/tmp/odrevo-bench-extract";
-  SecondsOf({"dd", "if=" + path, "of=/dev/null", "bs=1M"});  // into the page cache
+  RunProgram({"dd", "if=" + path, "of=/dev/null", "bs=1M"});  // into the page cache
   std::vector<double> cliSeconds, ddSeconds, ratios;
   for (auto _ : state) {
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
-    const double dd = SecondsOf({"dd", "if=" + path, "of=/dev/null", "bs=1M"});
-    const double whole = SecondsOf({cli, "--extract-to", out, path});
+    const double dd = RunProgram({"dd", "if=" + path, "of=/dev/null", "bs=1M"}).seconds;
+    const double whole = RunProgram({cli, "--extract-to", out, path}).seconds;
     ddSeconds.push_back(dd);
     cliSeconds.push_back(whole);
     ratios.push_back(whole / dd);

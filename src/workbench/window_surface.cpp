@@ -170,8 +170,8 @@ bool WindowSurface::MediaChecked() {
 std::wstring WindowSurface::WorkingFolder() { return GetWorkingFolderPath(); }
 
 void WindowSurface::ClearWorkingFolder() {
-  // Runs on the calling thread: only the preview's release goes to the window, not the deleting.
-  ::ClearWorkingFolder(*this, GetWorkingFolderPath());
+  // Moving the folder aside is one rename; the deleting happens on the view's disposal thread.
+  OnGui([this] { view_.ClearWorkingFolder(); });
 }
 
 int WindowSurface::MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) {

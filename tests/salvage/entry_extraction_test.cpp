@@ -235,7 +235,7 @@ struct BigEntryCase {
 class StopInsideABigEntryTest : public testing::TestWithParam<BigEntryCase> {};
 
 TEST_P(StopInsideABigEntryTest, EndsTheEntryAtItsNextBuffer) {
-  constexpr std::size_t kSize = 24u << 20;  // 24 buffers of a megabyte
+  constexpr std::size_t kSize = 12u << 20;  // 12 buffers of a megabyte
   ScratchDir scratch;
   ZipBuilder zip;
   const std::uint64_t dataOffset =

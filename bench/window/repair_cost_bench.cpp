@@ -3,6 +3,8 @@
 // window and by `odrevo-cli --extract-to`. Best of three runs each. Target: window / odrevo-cli <= 1.2.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/window/repair_cost_bench [entries] [drawings]
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +21,18 @@
 namespace {
 
 constexpr int kRuns = 3;
+
+// Processor time the calling thread has used, in seconds.
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct WindowRun {
+  double seconds;
+  double interfaceCpuSeconds;  // what the interface thread spent meanwhile
+};
 
 // A drawing of `entries` small parts, half stored pictures and half deflated text parts, after a
 // content document.
@@ -51,6 +65,7 @@ double BestCliSeconds(const QStringList& files, const QString& scratch) {
   double best = std::numeric_limits<double>::max();
   for (int run = 0; run < kRuns; ++run) {
     const QString out = QDir(scratch).filePath(QStringLiteral("cli-out-%1").arg(run));
+    QDir().mkpath(out);
     std::vector<std::string> argv{ODREVO_CLI_PATH, "--extract-to", out.toStdString()};
     for (const QString& file : files) argv.push_back(file.toStdString());
     best = std::min(best, RunProgram(argv).seconds);
@@ -59,22 +74,24 @@ double BestCliSeconds(const QStringList& files, const QString& scratch) {
   return best;
 }
 
-double BestWindowSeconds(const QStringList& files) {
+WindowRun BestWindowRun(const QStringList& files) {
   MainFrame frame(nullptr, false);
   frame.resize(1024, 700);
   frame.show();
   WorkbenchView& view = *frame.View();
   view.AddSelectedFiles(files);
-  double best = std::numeric_limits<double>::max();
+  WindowRun best{std::numeric_limits<double>::max(), 0};
   for (int run = 0; run < kRuns; ++run) {
     // The last run's results are deleted first, so that deleting does not share the time of this one.
     view.ClearWorkingFolder();
     ServeUntil([&] { return !view.DeletingFolders(); });
     QElapsedTimer clock;
     clock.start();
+    const double cpu = ThreadCpuSeconds();
     view.RepairFiles();
     ServeUntil([&] { return !view.JobRunning(); });
-    best = std::min(best, clock.nsecsElapsed() / 1e9);
+    const WindowRun this_run{clock.nsecsElapsed() / 1e9, ThreadCpuSeconds() - cpu};
+    if (this_run.seconds < best.seconds) best = this_run;
   }
   return best;
 }
@@ -82,9 +99,11 @@ double BestWindowSeconds(const QStringList& files) {
 void Compare(const char* what, const QStringList& files, const QString& scratch) {
   BestCliSeconds(files, scratch);  // warms the page cache for both
   const double cli = BestCliSeconds(files, scratch);
-  const double window = BestWindowSeconds(files);
-  std::printf("%-28s odrevo-cli %7.3f s   window %7.3f s   window/cli %.2f (target <= 1.2: %s)\n", what, cli, window,
-              window / cli, window / cli <= 1.2 ? "met" : "NOT met");
+  const WindowRun run = BestWindowRun(files);
+  const double window = run.seconds;
+  std::printf("%-28s odrevo-cli %7.3f s   window %7.3f s   window/cli %.2f (target <= 1.2: %s)   interface thread "
+              "busy %.3f s\n",
+              what, cli, window, window / cli, window / cli <= 1.2 ? "met" : "NOT met", run.interfaceCpuSeconds);
 }
 
 }  // namespace

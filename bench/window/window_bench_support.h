@@ -132,6 +132,6 @@ inline void ServeUntil(const std::function<bool()>& done) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (done()) loop.quit();
   });
-  poll.start(2);
+  poll.start(10);
   loop.exec();
 }

@@ -1,6 +1,7 @@
 #include "salvage/folder_disposal.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,8 @@ void FolderDisposal::Wait() {
 }
 
 void FolderDisposal::Run() {
+  // Deleting is background work: the window and a running job come first on a busy processor.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });

@@ -16,9 +16,10 @@
 #include "workbench/workbench_view.h"
 
 namespace {
-// How long queued calls gather before the window carries them out: short enough that progress and log
-// look live, long enough that the window works in a few large batches instead of one call at a time.
-constexpr int kBatchMilliseconds = 20;
+// How long queued calls gather before the window carries them out: ten times a second looks live for
+// progress and log, and the window works in a few large batches instead of one call at a time (on a busy
+// machine its work otherwise takes the processor from the job).
+constexpr int kBatchMilliseconds = 100;
 // A job that runs far ahead of the window waits for it once this many calls are queued, so the queue
 // (and the memory it holds) stays bounded.
 constexpr std::size_t kMostPending = 4096;
@@ -45,19 +46,24 @@ auto WindowSurface::OnGui(Call&& call) -> decltype(call()) {
 }
 
 void WindowSurface::Post(std::function<void()> call, int key) {
-  if (QThread::currentThread() == view_.thread()) {
+  if (!OnWorker()) {
     Drain();
     call();
     return;
   }
+  Queue({std::move(call), key, {}, 0}, [](PendingCall& last, PendingCall& next) {
+    if (next.key < 0 || last.key != next.key) return false;
+    last.run = std::move(next.run);
+    return true;
+  });
+}
+
+void WindowSurface::Queue(PendingCall call, const std::function<bool(PendingCall& last, PendingCall& call)>& merge) {
   bool schedule = false;
   bool full = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (key >= 0 && !pending_.empty() && pending_.back().key == key)
-      pending_.back().run = std::move(call);
-    else
-      pending_.push_back({std::move(call), key});
+    if (pending_.empty() || !merge(pending_.back(), call)) pending_.push_back(std::move(call));
     schedule = !drainScheduled_;
     drainScheduled_ = true;
     full = pending_.size() >= kMostPending;
@@ -76,26 +82,50 @@ void WindowSurface::Drain() {
     batch.swap(pending_);
     drainScheduled_ = false;
   }
-  for (PendingCall& call : batch) call.run();
+  for (PendingCall& call : batch) {
+    if (call.run)
+      call.run();
+    else
+      view_.Log()->AppendLogLine(call.logText, call.logColour);
+  }
 }
+
+bool WindowSurface::OnWorker() const { return QThread::currentThread() != view_.thread(); }
 
 void WindowSurface::Flush() {
   OnGui([] {});
 }
 
+void WindowSurface::JobEnded() {
+  Flush();
+  jobRows_.reset();
+}
+
 int WindowSurface::FileRowCount() {
-  return OnGui([this] { return view_.Files()->RowCount(); });
+  if (!OnWorker()) return view_.Files()->RowCount();
+  jobRows_ = OnGui([this] {
+    FileRows rows;
+    for (int row = 0; row < view_.Files()->RowCount(); ++row) {
+      rows.texts.push_back(ToWide(view_.Files()->RowText(row)));
+      rows.marks.push_back(view_.Files()->RepairedMark(row));
+    }
+    return rows;
+  });
+  return static_cast<int>(jobRows_->texts.size());
 }
 
 std::wstring WindowSurface::FileRowText(int row) {
+  if (OnWorker() && Known(row)) return jobRows_->texts[static_cast<std::size_t>(row)];
   return OnGui([this, row] { return ToWide(view_.Files()->RowText(row)); });
 }
 
 int WindowSurface::RepairedMark(int row) {
+  if (OnWorker() && Known(row)) return jobRows_->marks[static_cast<std::size_t>(row)];
   return OnGui([this, row] { return view_.Files()->RepairedMark(row); });
 }
 
 void WindowSurface::SetRepairedMark(int row, int mark) {
+  if (OnWorker() && Known(row)) jobRows_->marks[static_cast<std::size_t>(row)] = mark;
   Post([this, row, mark] { view_.Files()->SetRepairedMark(row, mark); });
 }
 
@@ -108,7 +138,16 @@ void WindowSurface::SetLogText(const std::wstring& text) {
 }
 
 void WindowSurface::AppendLogLine(const std::wstring& text, Colour colour) {
-  Post([this, text = ToQString(text), colour] { view_.Log()->AppendLogLine(text, colour); });
+  if (!OnWorker()) {
+    Drain();
+    view_.Log()->AppendLogLine(ToQString(text), colour);
+    return;
+  }
+  Queue({{}, -1, ToQString(text), colour}, [](PendingCall& last, PendingCall& next) {
+    if (last.run || last.logColour != next.logColour) return false;
+    last.logText += next.logText;
+    return true;
+  });
 }
 
 void WindowSurface::SetProgressRange(ProgressBar bar, int lower, int upper) {

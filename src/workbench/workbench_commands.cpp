@@ -99,7 +99,7 @@ void WorkbenchView::StartJob(int (*job)(JobParams*)) {
   // The job counts as ended only once the window shows everything it said.
   jobRunner_->Start([job, params = &params_, surface = surface_.get()] {
     job(params);
-    surface->Flush();
+    surface->JobEnded();
   });
 }
 

@@ -302,8 +302,10 @@ void ResyncPass::Write(std::string_view bytes) {
   if (EnsureOutput() && !WriteAll(out_->fd(), bytes.data(), bytes.size())) writeFailed_ = true;
 }
 
+// The output is begun at the first fault, even with nothing to flush yet: a part without one is left
+// as it is.
 void ResyncPass::FlushTo(std::uint64_t fed) {
-  if (fed <= flushed_ || !EnsureOutput()) return;
+  if (!EnsureOutput() || fed <= flushed_) return;
   const std::uint64_t leadEnd = feed_.priming + feed_.lead.size();
   if (flushed_ < leadEnd) {
     const std::uint64_t end = std::min(fed, leadEnd);

@@ -326,7 +326,10 @@ const RescueCase kRescueCases[] = {
      {L" content.xml was damaged; what could be read before and after the damaged places has been kept, but the "
       L"text near them may be garbled....\r\n"}, false},
     {"OtherPartsToo", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
-     "<s><t>x</s>", {L" styles.xml was damaged; the part before the damage has been kept....\r\n"}, false},
+     "<s><t>x</s>",
+     {L" styles.xml was damaged; what could be read before and after the damaged places has been kept, but the "
+      L"text near them may be garbled....\r\n"},
+     false},
 };
 
 class RepairRescueTest : public testing::TestWithParam<RescueCase> {};

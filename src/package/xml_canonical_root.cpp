@@ -52,18 +52,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 38> kOdfBind
     {"css3t", "http://www.w3.org/TR/css3-text/"},
 }};
 
-struct BodyKind {
-  std::string_view mimetype;
-  std::string_view body;      // office:body's child
-  std::string_view content;   // the element that fills it
-};
-
-// The document types by their mimetype; a package without a readable one is taken for a drawing.
-constexpr std::array<BodyKind, 4> kBodyKinds{{
-    {"application/vnd.oasis.opendocument.graphics", "drawing", "draw:page"},
-    {"application/vnd.oasis.opendocument.presentation", "presentation", "draw:page"},
-    {"application/vnd.oasis.opendocument.text", "text", "text:p"},
-    {"application/vnd.oasis.opendocument.spreadsheet", "spreadsheet", "table:table"},
+// What fills the body of each kind: a lone one of these found after the damage stands in office:body
+// and the kind's element.
+constexpr std::array<std::pair<DocumentKind, std::string_view>, 4> kBodyFillings{{
+    {DocumentKind::Drawing, "draw:page"},
+    {DocumentKind::Presentation, "draw:page"},
+    {DocumentKind::Text, "text:p"},
+    {DocumentKind::Spreadsheet, "table:table"},
 }};
 
 struct StandIn {
@@ -110,17 +105,6 @@ std::string ReadSmallFile(const std::wstring& path, std::size_t limit) {
   return text;
 }
 
-std::string_view BodyOf(const std::wstring& folder, std::string_view& content) {
-  const std::string mimetype = ReadSmallFile(JoinPath(folder, L"mimetype"), 128);
-  for (const BodyKind& kind : kBodyKinds)
-    if (mimetype == kind.mimetype) {
-      content = kind.content;
-      return kind.body;
-    }
-  content = kBodyKinds[0].content;
-  return kBodyKinds[0].body;
-}
-
 struct RootBindings {
   XML_Parser parser;
   std::vector<NamespaceBinding> bindings;
@@ -154,7 +138,7 @@ bool Binds(const std::vector<NamespaceBinding>& bindings, std::string_view prefi
 
 }  // namespace
 
-std::optional<CanonicalRoot> CanonicalRootFor(const std::wstring& folder, std::string_view part) {
+std::optional<CanonicalRoot> CanonicalRootFor(const std::wstring& folder, std::string_view part, DocumentKind kind) {
   const bool content = part == "content.xml";
   if (!content && part != "styles.xml") return std::nullopt;
   CanonicalRoot root;
@@ -163,8 +147,7 @@ std::optional<CanonicalRoot> CanonicalRootFor(const std::wstring& folder, std::s
   for (NamespaceBinding& other : OtherPartBindings(JoinPath(folder, content ? L"styles.xml" : L"content.xml")))
     if (!other.prefix.empty() && UriOf(other.prefix).empty() && !Binds(root.bindings, other.prefix))
       root.bindings.push_back(std::move(other));
-  std::string_view filling;
-  root.bodyKind = BodyOf(folder, filling);
+  root.kind = kind;
   root.children = content ? std::vector<std::string_view>{"office:scripts", "office:font-face-decls",
                                                           "office:automatic-styles", "office:body"}
                           : std::vector<std::string_view>{"office:font-face-decls", "office:styles",
@@ -174,11 +157,10 @@ std::optional<CanonicalRoot> CanonicalRootFor(const std::wstring& folder, std::s
 
 std::vector<OpenXmlElement> StandInContainers(const CanonicalRoot& root, std::string_view qualifiedName) {
   const bool content = root.element.local == "document-content";
-  std::string_view filling;
-  for (const BodyKind& kind : kBodyKinds)
-    if (kind.body == root.bodyKind) filling = kind.content;
-  if (content && qualifiedName == filling) return {Office("body"), Office(root.bodyKind)};
-  if (content && qualifiedName == "office:" + std::string(root.bodyKind)) return {Office("body")};
+  const std::string_view bodyElement = BodyElementOf(root.kind);
+  for (const auto& [kind, filling] : kBodyFillings)
+    if (content && kind == root.kind && qualifiedName == filling) return {Office("body"), Office(bodyElement)};
+  if (content && qualifiedName == "office:" + std::string(bodyElement)) return {Office("body")};
   for (const StandIn& standIn : kStandIns)
     if (standIn.part == (content ? "content.xml" : "styles.xml") && standIn.child == qualifiedName)
       return {Office(standIn.container)};

@@ -2,7 +2,7 @@
 // The root a content.xml or styles.xml stands on when its own start tag was unreadable or names
 // namespaces no OpenDocument part uses: the OpenDocument namespace declarations (the built-in table of
 // what office suites declare, plus whatever else the package's other part declares), the root's
-// children, and the containers (office:body with the document type's own body, office:styles,
+// children, and the containers (office:body with the element of the document's kind, office:styles,
 // office:automatic-styles, office:master-styles) a lone later element needs around it.
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "package/document_type.h"
 #include "package/xml_open_stack.h"
 
 struct CanonicalRoot {
@@ -17,11 +18,12 @@ struct CanonicalRoot {
   std::vector<NamespaceBinding> bindings;  // declared on the root
   std::string version = "1.3";
   std::vector<std::string_view> children;  // the names that stand directly in the root
-  std::string_view bodyKind;               // office:drawing, office:presentation, office:text, ...
+  DocumentKind kind = DocumentKind::Drawing;  // which element office:body holds
 };
 
-// The canonical root for `part` of the package in `folder`: content.xml and styles.xml only.
-std::optional<CanonicalRoot> CanonicalRootFor(const std::wstring& folder, std::string_view part);
+// The canonical root for `part` of the package in `folder`, a document of `kind`: content.xml and
+// styles.xml only.
+std::optional<CanonicalRoot> CanonicalRootFor(const std::wstring& folder, std::string_view part, DocumentKind kind);
 
 // The containers, outermost first, that stand between the root and a start tag named `qualifiedName`
 // whose own parent was lost; empty when the name is none the table knows.

@@ -30,11 +30,11 @@ bool IsDrawingContentRoot(const XmlResyncResult& result) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-XmlResyncOptions OptionsFor(bool isContent, const std::optional<CanonicalRoot>& root) {
+XmlResyncOptions OptionsFor(bool isContent, const std::optional<CanonicalRoot>& root, DocumentKind kind) {
   XmlResyncOptions options;
   if (isContent) {
     options.watched = ContentBodyWatch();
-    options.addition = MissingContentBody;
+    options.addition = [kind](const OpenXmlElement& closing) { return MissingContentBody(closing, kind); };
   }
   options.root = root ? &*root : nullptr;
   return options;
@@ -55,15 +55,15 @@ bool IsXmlPartName(std::string_view part) {
   return true;
 }
 
-std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder) {
+std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind) {
   std::vector<RescuedPart> rescued;
   for (const std::string& part : ListPackageParts(folder)) {
     if (!IsXmlPartName(part)) continue;
     const bool isContent = part == kContentPart;
     const std::wstring path = PartPath(folder, part);
     if (IsEmptyFile(path)) continue;
-    const std::optional<CanonicalRoot> root = CanonicalRootFor(folder, part);
-    XmlResyncResult result = ResyncXmlPart(path, OptionsFor(isContent, root));
+    const std::optional<CanonicalRoot> root = CanonicalRootFor(folder, part, kind);
+    XmlResyncResult result = ResyncXmlPart(path, OptionsFor(isContent, root, kind));
     using State = XmlResyncResult::State;
     if (result.state == State::Unreadable) continue;
     if (isContent && !IsDrawingContentRoot(result) && result.state != State::NotWritten) {

@@ -4,8 +4,8 @@
 // part stays byte for byte. A damaged one keeps what can be read before and after the damage (see
 // xml_resync.h): faults a writing program makes are mended in place, damage is skipped up to the next
 // place where the document goes on, and where none follows the part is cut after its last complete
-// markup or text with every element still open closed in order. The drawing's content.xml also gets
-// the empty drawing's body when the damage took its body or every page. content.xml and styles.xml
+// markup or text with every element still open closed in order. content.xml also gets the empty body
+// of the document's kind when the damage took its body or every paragraph, sheet, slide or page. content.xml and styles.xml
 // whose root start tag is unreadable stand on their canonical root. Any other part whose damage comes
 // before its root element is complete holds nothing to keep and is removed; for content.xml the
 // default content then takes its place, as it does for a content.xml that keeps no
@@ -14,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+#include "package/document_type.h"
 
 struct RescuedPart {
   enum class Outcome { Mended, Removed, NotWritten };
@@ -25,8 +27,9 @@ struct RescuedPart {
   bool cut = false;            // its end was lost
 };
 
-// Rescues the XML parts of `folder`; returns the parts that were damaged, in walk order.
-std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder);
+// Rescues the XML parts of `folder`, a package of `kind` (which body a mended content.xml gets); returns
+// the parts that were damaged, in walk order.
+std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind = DocumentKind::Drawing);
 
 // True for a part name that ends in ".xml" (any case).
 bool IsXmlPartName(std::string_view part);

@@ -4,13 +4,19 @@
 // the default content, manifest and the rest) is the package layer's work, which the repair job calls next.
 
 #include <string>
+#include <vector>
 
 #include "salvage/job_surface.h"
 
+class BitRestoration;
+
 // Writes every row of the scan table below `folder`. False, with nothing done, when the scan table is
 // empty; true otherwise however many entries could be written. An entry that the system refuses to
-// write is logged in black with the system's words, and extraction goes on with the next row.
-bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params);
+// write is logged in black with the system's words, and extraction goes on with the next row. An entry
+// whose one damaged bit was restored (see bit_restoration.h) is logged in black and its name added to
+// `restoredEntries` when given.
+bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
+                       std::vector<std::wstring>* restoredEntries = nullptr);
 
 // Removes every ':' from `name`, creates the subfolders it implies below `folder` (which ends in a
 // separator) and turns `name` into the full target path. False, with nothing created, for a name that
@@ -22,5 +28,7 @@ bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, WorkbenchS
 // XML part whose data is damaged keeps what inflated before the damage), so a failed write never leaves
 // a partial file. Empty when the file was written or the entry's data is damaged or cut short;
 // otherwise the system's words for the failure (a full disk, a file size limit, a name the file system
-// refuses, the damaged file no longer readable).
-std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath);
+// refuses, the damaged file no longer readable). With `restoration`, an entry whose data no longer
+// matches its CRC-32 by one flipped bit is restored first, within the restoration's budget.
+std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
+                         BitRestoration* restoration = nullptr);

@@ -28,6 +28,7 @@ struct RepairReport {
   int entriesWritten = 0;  // files in the per-file folder after extraction
   std::vector<std::string> mendedParts;   // damaged XML parts the rescue mended or removed
   std::vector<std::string> placeholders;  // lost pictures given the "picture lost" stand-in
+  std::vector<std::string> bitsRestored;  // entries whose one damaged bit was restored exactly
   std::wstring reason;     // why the row was not repaired (empty when it was)
 };
 

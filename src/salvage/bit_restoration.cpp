@@ -1,5 +1,6 @@
 #include "salvage/bit_restoration.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -80,11 +81,15 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
   if (!entry.crcKnown || entry.uncompressedSize == 0 || entry.compressedSize == 0 ||
       entry.compressedSize > kLargestSearchedCompressed || entry.uncompressedSize > kLargestSearchedOutput)
     return false;
-  // Only the bytes actually in the file are searched: a header cannot make this allocation larger.
+  // Data cut short by the end of the file is more than one bit lost; and so a header cannot make this
+  // allocation larger than what the file holds.
+  struct stat file {};
+  if (::fstat(damaged, &file) != 0 || entry.dataOffset + entry.compressedSize > static_cast<std::uint64_t>(file.st_size))
+    return false;
   std::vector<std::uint8_t> compressed(entry.compressedSize);
-  const long long got = ReadAt(damaged, compressed.data(), compressed.size(), entry.dataOffset);
-  if (got <= 0) return false;
-  compressed.resize(static_cast<std::size_t>(got));
+  if (ReadAt(damaged, compressed.data(), compressed.size(), entry.dataOffset) !=
+      static_cast<long long>(compressed.size()))
+    return false;
 
   const ExpectedOutput expected{entry.crc32, entry.uncompressedSize, xmlText};
   EntryAllowance allowance = budget_.ForEntry(compressed.size(), entry.uncompressedSize);

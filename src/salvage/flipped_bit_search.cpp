@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "salvage/compressor_conformity.h"
+
 namespace {
 
 // Input per inflate call in the first pass: the sign of damage is placed to within this many bytes.
@@ -105,7 +107,9 @@ void NoteBlockBoundary(Inflater& inflater, std::uint64_t outputSize, std::uint32
   if (survey.blocks.size() > kKeptBlockStarts) survey.blocks.pop_front();
 }
 
-Survey SurveyStream(std::span<const std::uint8_t> in, const ExpectedOutput& expected, EntryAllowance& allowance) {
+// Inflates `in` up to its first sign of damage, or up to byte `stopByte`, keeping snapshots on the way.
+Survey SurveyStream(std::span<const std::uint8_t> in, std::uint64_t stopByte, const ExpectedOutput& expected,
+                    EntryAllowance& allowance) {
   Survey survey;
   survey.blocks.push_back({});
   Inflater inflater;
@@ -117,14 +121,14 @@ Survey SurveyStream(std::span<const std::uint8_t> in, const ExpectedOutput& expe
   std::uint64_t nextSnapshot = kSnapshotSpacing;
   for (unsigned calls = 1;; ++calls) {
     if (calls % kSurveyCallsPerCheck == 0 && !allowance.TimeLeft()) return {};
-    if (z.avail_in == 0 && z.total_in < in.size()) {
+    if (z.avail_in == 0 && z.total_in < stopByte) {
       if (z.total_in >= nextSnapshot) {
         survey.spaced.push_back(Take(inflater, produced, crc));
         if (survey.spaced.size() > kKeptSnapshots) survey.spaced.pop_front();
         nextSnapshot = z.total_in + kSnapshotSpacing;
       }
       z.next_in = const_cast<std::uint8_t*>(in.data()) + z.total_in;
-      z.avail_in = static_cast<uInt>(std::min<std::uint64_t>(kSurveyPiece, in.size() - z.total_in));
+      z.avail_in = static_cast<uInt>(std::min<std::uint64_t>(kSurveyPiece, stopByte - z.total_in));
     }
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
@@ -233,13 +237,11 @@ struct BitRange {
   bool Holds(std::uint64_t bit) const { return bit >= begin && bit < end; }
 };
 
-}  // namespace
-
-FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
-                                EntryAllowance& allowance) {
+// The search before byte `stopByte` (or before an earlier sign of damage).
+FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t stopByte,
+                              const ExpectedOutput& expected, EntryAllowance& allowance) {
   FlipSearchResult result;
-  if (compressed.empty() || expected.size == 0) return result;
-  const Survey survey = SurveyStream(compressed, expected, allowance);
+  const Survey survey = SurveyStream(compressed, stopByte, expected, allowance);
   result.damageBit = survey.damageBit;
   result.alreadyIntact = survey.intact;
   if (survey.intact || survey.damageBit == 0) return result;
@@ -271,4 +273,20 @@ FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const Expect
     }
   }
   return result;
+}
+
+}  // namespace
+
+FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                                EntryAllowance& allowance) {
+  if (compressed.empty() || expected.size == 0 || allowance.maxTries() == 0 || !allowance.TimeLeft()) return {};
+  const std::uint64_t end = compressed.size();
+  // Where the stream stops looking like a compressor's output bounds the search far closer than the
+  // end of the stream when inflate itself never fails. A writer that does not always extend its
+  // matches breaks the rule where nothing is damaged: then the bits after that place get their turn.
+  const std::optional<std::uint64_t> unlike = FirstNonconformingBit(compressed, end * 8);
+  if (!unlike) return SearchBefore(compressed, end, expected, allowance);
+  FlipSearchResult first = SearchBefore(compressed, (*unlike + 7) / 8, expected, allowance);
+  if (first.bit || first.alreadyIntact || allowance.exhausted()) return first;
+  return SearchBefore(compressed, end, expected, allowance);
 }

@@ -3,8 +3,9 @@
 // size its archive recorded. Only an exact match of both is accepted: anything else is no repair.
 //
 // Where it looks: a first pass inflates the damaged stream up to its first sign of damage (the inflate
-// error, output beyond the recorded size, the stream ending early or short, or, for XML text, a byte
-// that XML never holds). The flipped bit lies before that sign. The headers of the last two blocks
+// error, output beyond the recorded size, the stream ending early or short, for XML text a byte that
+// XML never holds, or the first place where the stream stops looking like a compressor's output, see
+// compressor_conformity.h). The flipped bit lies before that sign. The headers of the last two blocks
 // begun before it are tried first (a flipped code-length bit garbles a whole block before anything
 // fails), then every bit before the sign, nearest first, while the allowance lasts.
 //

@@ -48,6 +48,7 @@ Bytes PictureBytes(int side) {
   return picture;
 }
 
+// The stream's output, or nothing when it does not end as a stream should.
 Bytes Inflated(const Bytes& compressed) {
   Bytes out(1 << 22);
   z_stream z{};
@@ -56,8 +57,8 @@ Bytes Inflated(const Bytes& compressed) {
   z.avail_in = static_cast<uInt>(compressed.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
-  inflate(&z, Z_FINISH);
-  out.resize(z.total_out);
+  const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(ended ? z.total_out : 0);
   inflateEnd(&z);
   return out;
 }

@@ -47,13 +47,15 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   std::wstring base = folder;
   if (base.empty() || (base.back() != L'\\' && base.back() != L'/')) base += L'\\';
   WriteFailures failures(workbench, damagedPath);
+  const MainFrameSurface& frame = *params.mainFrame;
+  const auto keepGoing = [&frame] { return frame.IsProcessing(); };
   BitRestoration restoration(params.mainFrame);
-  for (int i = 0; i < rows; ++i) {
+  for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
     std::wstring target = entry.name;
     if (PrepareEntryPath(base, target, workbench)) {
       const std::size_t restoredBefore = restoration.restored().size();
-      const std::wstring failure = ExtractEntry(entry, damagedPath, target, &restoration);
+      const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, &restoration);
       if (!failure.empty()) failures.Add(entry.name, failure);
       if (failure.empty() && restoration.restored().size() > restoredBefore) {
         workbench.AppendLogLine(damagedPath + L" " + entry.name +

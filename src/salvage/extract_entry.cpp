@@ -30,10 +30,10 @@ std::wstring LastError() { return SystemErrorText(errno); }
 
 // Only bytes that are in the damaged file are copied: a stored entry cut short is skipped, never padded.
 std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath,
-                        BitRestoration* restoration) {
+                        const std::function<bool()>& keepGoing, BitRestoration* restoration) {
   PendingFile target(targetPath);
   if (!target.valid()) return LastError();
-  const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd());
+  const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd(), keepGoing);
   if (copied < 0) return LastError();
   if (copied != static_cast<long long>(entry.compressedSize)) return {};
   if (restoration) restoration->RestoreStored(entry, target.fd());
@@ -44,14 +44,15 @@ std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstri
 // entry is done.
 class CompressedCopy {
  public:
-  CompressedCopy(const SalvageEntry& entry, int damaged) {
+  CompressedCopy(const SalvageEntry& entry, int damaged, const std::function<bool()>& keepGoing) {
     std::wstring folder;
     if (!PrivateTempFolder(folder, error_)) return;
     UniqueFd file = CreateUniqueFile(ToFsPath(folder) + "/OPC", ".tmp", 0600, path_);
     // Data cut off by the end of the damaged file is copied as far as it goes; the reader then reports
     // the stream as damaged.
-    if (file.valid() && CopyRange(damaged, entry.dataOffset, entry.compressedSize, file.get()) >= 0 && file.Close())
-      ready_ = true;
+    if (file.valid() && CopyRange(damaged, entry.dataOffset, entry.compressedSize, file.get(), keepGoing) >= 0 &&
+        file.Close())
+      ready_ = !keepGoing || keepGoing();  // a copy cut short by a stop is no stream to inflate
     else
       error_ = LastError();
   }
@@ -75,7 +76,7 @@ class CompressedCopy {
 // Repeated unpacks into a bounded buffer; true only when the reader finished with AR_OK after exactly
 // `entry.uncompressedSize` bytes, whose CRC-32 is then `crc`. A write that fails sets `writeError`.
 bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError,
-                 std::uint32_t& crc) {
+                 std::uint32_t& crc, const std::function<bool()>& keepGoing) {
   // No bigger than the entry claims: a fresh megabyte for every small part cost more in page faults than
   // the inflating itself.
   RawBuffer buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
@@ -85,6 +86,7 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
   std::uint64_t produced = 0;
   std::int32_t rc;
   do {
+    if (keepGoing && !keepGoing()) return false;
     rc = ArchiveReaderUnpackToBuffer(reader, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &request);
     if (rc != AR_OK && rc != AR_MORE_DATA) return false;
     const std::uint32_t chunk = request.compressedSize;  // after an unpack: bytes produced
@@ -102,8 +104,8 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
 // True when the whole entry was written, its output's CRC-32 in `crc`; a failure of the system sets
 // `failure`.
 bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath, std::wstring& failure,
-             std::uint32_t& crc) {
-  CompressedCopy compressed(entry, damaged);
+             std::uint32_t& crc, const std::function<bool()>& keepGoing) {
+  CompressedCopy compressed(entry, damaged, keepGoing);
   if (!compressed.ready()) {
     failure = compressed.error();
     return false;
@@ -117,7 +119,7 @@ bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetP
     ArchiveReaderClose(reader);
     return false;
   }
-  const bool complete = InflateInto(reader, entry, target.fd(), failure, crc);
+  const bool complete = InflateInto(reader, entry, target.fd(), failure, crc, keepGoing);
   ArchiveReaderClose(reader);
   if (!complete) return false;
   if (target.Commit(PendingFile::Replace::RemovingFirst)) return true;
@@ -128,11 +130,11 @@ bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetP
 }  // namespace
 
 std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
-                         BitRestoration* restoration) {
+                          const std::function<bool()>& keepGoing, BitRestoration* restoration) {
   if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return {};
   UniqueFd damaged = OpenForReading(damagedPath);
   if (!damaged.valid()) return LastError();
-  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, restoration);
+  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, keepGoing, restoration);
   // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
   // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size cannot be
   // told complete and is left out. A write the system refused is reported, not rescued.
@@ -143,13 +145,16 @@ std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damaged
   }
   std::wstring failure;
   std::uint32_t crc = 0;
-  const bool complete = Inflate(entry, damaged.get(), targetPath, failure, crc);
-  if (!failure.empty()) return failure;
+  const bool complete = Inflate(entry, damaged.get(), targetPath, failure, crc, keepGoing);
   // A stream that failed, ended short or inflated to another CRC-32 may owe it all to one flipped bit;
-  // a restored entry replaces what was written.
-  if (restoration && entry.crcKnown && (!complete || crc != entry.crc32) &&
+  // a restored entry replaces what was written. A stop leaves the entry as it is.
+  const bool restorable = restoration && entry.crcKnown && (!complete || crc != entry.crc32);
+  if (!failure.empty() || (complete && !restorable) || (!restorable && !xml)) return failure;
+  const auto stopped = [&keepGoing] { return keepGoing && !keepGoing(); };
+  if (stopped()) return {};
+  if (restorable &&
       (restoration->RestoreDeflated(entry, damaged.get(), targetPath, xml, failure) || !failure.empty()))
     return failure;
-  if (!complete && xml) KeepInflatedPrefix(entry, damaged.get(), targetPath);
+  if (!complete && xml && !stopped()) KeepInflatedPrefix(entry, damaged.get(), targetPath);
   return {};
 }

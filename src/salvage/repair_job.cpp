@@ -54,6 +54,13 @@ std::string PartNameOf(const std::wstring& entryName) {
   return bytes;
 }
 
+RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
+  RepairReport report;
+  report.outcome = outcome;
+  report.reason = std::move(reason);
+  return report;
+}
+
 RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
                              const std::wstring& path) {
   WorkbenchSurface& workbench = *params.workbench;
@@ -70,6 +77,9 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
   report.outcome = RepairOutcome::NothingFound;
   std::vector<std::wstring> restored;
   if (ExtractAllEntries(folder, path, params, &restored)) {
+    // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
+    // the rows the stop reached, and Save leaves it out.
+    if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
     for (const std::wstring& name : restored) report.bitsRestored.push_back(PartNameOf(name));
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
@@ -86,13 +96,6 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     report.reason = L"no entry of the archive was found";
   }
   workbench.SetRepairedMark(row, 1);
-  return report;
-}
-
-RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
-  RepairReport report;
-  report.outcome = outcome;
-  report.reason = std::move(reason);
   return report;
 }
 
@@ -153,13 +156,14 @@ std::vector<RepairReport> RunRepairWithReports(JobParams& params) {
   std::vector<RepairReport> reports(static_cast<std::size_t>(rows), Outcome(RepairOutcome::Stopped, L"stopped before this file"));
   for (int row = 0; row < rows; ++row) {
     RepairReport report = RepairRow(params, workingFolder, row);
-    if (report.outcome == RepairOutcome::Stopped) {
+    const bool stopped = report.outcome == RepairOutcome::Stopped;
+    reports[static_cast<std::size_t>(row)] = std::move(report);
+    if (stopped) {
       LogStoppedRows(workbench, row, rows,
                      L" file is not extracting as process has been stop by the user.... \r\n",
                      L" not Repaired....\r\n");
       break;
     }
-    reports[static_cast<std::size_t>(row)] = std::move(report);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
   FinishRepair(params, rows);

@@ -84,7 +84,7 @@ std::string UsageText() {
          "                    DIR/<name>_MediaContent\n"
          "  --json            print one JSON object per file on stdout instead of the log:\n"
          "                    file, outcome, entries_found, entries_written,\n"
-         "                    placeholders_written, parts_mended, bits_restored,\n"
+         "                    placeholders_written, parts_mended, resyncs, bits_restored,\n"
          "                    output_archive, reason\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "window_support/window_test_support.h"
+#include "workbench/document_files.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/picture_box.h"
@@ -102,6 +103,12 @@ class FileCommandsTest : public QObject {
     QCOMPARE(view_->Files()->RowCount(), 1);
   }
 
+  void theFileDialogOffersDrawingsFirstThenEveryOpenDocumentFile() {
+    QCOMPARE(SelectFilesNameFilters(),
+             (QStringList{QStringLiteral("Draw File (*.odg)"),
+                          QStringLiteral("OpenDocument files (*.odt *.ods *.odp *.odg *.ott *.ots *.otp *.otg)")}));
+  }
+
   void drops_data() {
     QTest::addColumn<QStringList>("dropped");
     QTest::addColumn<QStringList>("rows");
@@ -109,6 +116,9 @@ class FileCommandsTest : public QObject {
     QTest::newRow("capitalised extension") << QStringList{"/d/LOUD.ODG"} << QStringList{};
     QTest::newRow("a folder named x.odg") << QStringList{"/d/x.odg/notes.txt"} << QStringList{"/d/x.odg/notes.txt"};
     QTest::newRow("the same file twice") << QStringList{"/d/a.odg", "/d/a.odg"} << QStringList{"/d/a.odg", "/d/a.odg"};
+    QTest::newRow("every OpenDocument kind and template")
+        << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg", "/d/h.doc"}
+        << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg"};
   }
   void drops() {
     QFETCH(QStringList, dropped);

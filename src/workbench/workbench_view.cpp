@@ -9,7 +9,6 @@
 #include <QTextEdit>
 #include <algorithm>
 
-#include "workbench/document_files.h"
 #include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
 #include "workbench/instruction_texts.h"

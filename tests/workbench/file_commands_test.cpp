@@ -169,6 +169,22 @@ class FileCommandsTest : public QObject {
     QTEST(view_->Preview()->Message(), "message");
   }
 
+  void everyKindShowsItsThumbnail() {
+    const QStringList names{QStringLiteral("letter.odt"), QStringLiteral("budget.ods"), QStringLiteral("talk.odp"),
+                            QStringLiteral("form.OTT")};
+    QStringList paths;
+    for (const QString& name : names) paths.append(QStringLiteral("/d/") + name);
+    view_->AddSelectedFiles(paths);
+    for (int row = 0; row < names.size(); ++row)
+      WritePicture(env_->WorkingFolder() + QLatin1Char('/') + names[row] + QString::number(row) +
+                       QStringLiteral("/Thumbnails/thumbnail.png"),
+                   true);
+    for (int row = 0; row < names.size(); ++row) {
+      QCOMPARE(view_->RequestPreview(row), 1);
+      QVERIFY(view_->Preview()->HasPicture());
+    }
+  }
+
   void previewBeforeAnyRepairAndOfARowAddedLater() {
     view_->AddSelectedFiles({QStringLiteral("/d/zero.odg")});
     QCOMPARE(view_->RequestPreview(0), 0);

@@ -73,6 +73,7 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
     report.mendedParts = std::move(package.mendedParts);
+    report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);

@@ -49,6 +49,7 @@ std::string FileReportJson(const FileReport& r) {
   return "{\"file\":" + JsonString(r.file) + ",\"outcome\":" + JsonString(FromUtf8(r.outcome)) +
          ",\"entries_found\":" + std::to_string(r.entriesFound) + ",\"entries_written\":" +
          std::to_string(r.entriesWritten) + ",\"placeholders_written\":" + JsonStringList(r.placeholders) +
-         ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"output_archive\":" + JsonOptional(r.outputArchive) +
+         ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"parts_lost\":" + JsonStringList(r.lostParts) +
+         ",\"output_archive\":" + JsonOptional(r.outputArchive) +
          ",\"reason\":" + JsonOptional(r.reason) + "}";
 }

@@ -4,13 +4,18 @@
 // the default content, manifest and the rest) is the package layer's work, which the repair job calls next.
 
 #include <string>
+#include <vector>
 
 #include "salvage/job_surface.h"
 
 // Writes every row of the scan table below `folder`. False, with nothing done, when the scan table is
 // empty; true otherwise however many entries could be written. An entry that the system refuses to
-// write is logged in black with the system's words, and extraction goes on with the next row.
-bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params);
+// write is logged in black with the system's words, and extraction goes on with the next row. A row
+// named like a folder (ending in a separator) is made as a folder. A row whose size the scanner had to
+// find is logged when its CRC-32 says the data found is not whole, and when nothing could be made of it
+// (its name then goes to `leftOut` when given).
+bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
+                       std::vector<std::wstring>* leftOut = nullptr);
 
 // Removes every ':' from `name`, creates the subfolders it implies below `folder` (which ends in a
 // separator) and turns `name` into the full target path. False, with nothing created, for a name that

@@ -2,14 +2,17 @@
 
 #include "archive/wide_text.h"
 #include "package/default_content.h"
+#include "package/package_files.h"
 #include "package/package_consistency.h"
 #include "package/xml_rescue.h"
 
 namespace {
 
+constexpr char kContentPart[] = "content.xml";
+
 std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
   const std::wstring part = FromUtf8(rescued.part);
-  const bool content = rescued.part == "content.xml";
+  const bool content = rescued.part == kContentPart;
   if (rescued.outcome == RescuedPart::Outcome::NotWritten)
     return L" " + part + L" was damaged and could not be mended....\r\n";
   if (content && rescued.outcome == RescuedPart::Outcome::Removed)
@@ -22,6 +25,19 @@ std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
   return L" " + part + L" was damaged; the part before the damage has been kept....\r\n";
 }
 
+// Why the empty drawing took content.xml's place when the rescue had nothing to say about it: the
+// entry was never found (or could not be extracted), or what was found is too short to keep.
+std::wstring ContentLossLine(bool contentFound) {
+  return contentFound ? L" content.xml was too short to keep; an empty drawing takes its place....\r\n"
+                      : L" content.xml was lost; an empty drawing takes its place....\r\n";
+}
+
+bool RescueSpokeOfContent(const std::vector<RescuedPart>& rescued) {
+  for (const RescuedPart& part : rescued)
+    if (part.part == kContentPart) return true;
+  return false;
+}
+
 }  // namespace
 
 PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench) {
@@ -29,10 +45,15 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   const std::vector<RescuedPart> rescued = RescueXmlParts(folder);
   // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
   const bool contentGivesWay = !HasKeptContent(folder);
-  WriteDefaultContent(folder);
+  const bool contentFound = PathExists(PartPath(folder, kContentPart));
+  const bool defaultWritten = contentGivesWay && WriteDefaultContent(folder);
   for (const RescuedPart& part : rescued) {
     workbench.AppendLogLine(path + RescueLine(part, contentGivesWay), kBlack);
     result.mendedParts.push_back(part.part);
+  }
+  if (defaultWritten) {
+    if (!RescueSpokeOfContent(rescued)) workbench.AppendLogLine(path + ContentLossLine(contentFound), kBlack);
+    result.lostParts.emplace_back(kContentPart);
   }
   // A salvaged drawing only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.

@@ -45,8 +45,16 @@ struct WorkingFolderState {
   std::wstring problem;
 };
 
+// An entry name as the package layer names parts: '/' separators, one byte per character.
+std::string PartName(std::wstring name) {
+  for (wchar_t& c : name)
+    if (c == L'\\') c = L'/';
+  std::string part;
+  return ToLatin1(name, part) ? part : ToUtf8(name);
+}
+
 RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
-                             const std::wstring& path) {
+                             const std::wstring& path, std::vector<std::wstring>& leftOut) {
   WorkbenchSurface& workbench = *params.workbench;
   RepairReport report;
   report.entriesFound = workbench.ScanRowCount();
@@ -59,11 +67,12 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     return report;
   }
   report.outcome = RepairOutcome::NothingFound;
-  if (ExtractAllEntries(folder, path, params)) {
+  if (ExtractAllEntries(folder, path, params, &leftOut)) {
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
     report.mendedParts = std::move(package.mendedParts);
     report.placeholders = std::move(package.placeholders);
+    report.lostParts = std::move(package.lostParts);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
     workbench.AppendLogLine(kSeparatorLine, kBlack);
@@ -74,6 +83,9 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
                             kBlack);
     report.reason = L"no entry of the archive was found";
   }
+  std::vector<std::string> lost;
+  for (const std::wstring& name : leftOut) lost.push_back(PartName(name));
+  report.lostParts.insert(report.lostParts.begin(), lost.begin(), lost.end());
   workbench.SetRepairedMark(row, 1);
   return report;
 }
@@ -94,13 +106,14 @@ RepairReport RepairRow(JobParams& params, const WorkingFolderState& workingFolde
     path = workbench.FileRowText(row);
     workbench.ClearScanTable();
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped before this file");
-    if (!ScanLocalHeaders(path, params)) {
+    std::vector<std::wstring> leftOut;
+    if (!ScanLocalHeaders(path, params, ScanReader::kDefaultBufferSize, &leftOut)) {
       workbench.AppendLogLine(path + L" extraction of file failed.Please contact at " + kSupportMail +
                                   L" for further assitance.\r\n",
                               kBlack);
       return Outcome(RepairOutcome::NotOpened, L"the file could not be opened");
     }
-    return RepairOpenedRow(params, workingFolder, row, path);
+    return RepairOpenedRow(params, workingFolder, row, path, leftOut);
   } catch (const std::exception& failure) {
     workbench.AppendLogLine(path + L" could not be repaired: " + FromUtf8(failure.what()) + L"\r\n", kBlack);
     return Outcome(RepairOutcome::Failed, FromUtf8(failure.what()));

@@ -104,11 +104,13 @@ void ApplyZip64Form(const std::uint8_t* extra, LocalHeader& h) {
   if (h.sizes.uncompressed == kZip64Marker) h.sizes.uncompressed = 0;
 }
 
-// A stored entry's data that lies inside the file is whole, even when what follows it is damaged, when
-// its CRC-32 says so; without a CRC-32, when its two size fields agree (damage rarely changes both alike).
-bool StoredDataIsWhole(ScanReader& reader, std::uint64_t dataOffset, const MainFrameSurface& frame,
-                       const LocalHeader& h) {
-  if (h.method != kMethodStored || dataOffset + h.sizes.compressed > reader.length()) return false;
+// A stored entry's data that ends before the next record is whole, even when what follows it is
+// damaged, when its CRC-32 says so; without a CRC-32, when its two size fields agree (damage rarely
+// changes both alike). Only data up to the next record is ever summed, so the check costs no more than
+// the walk itself whatever the headers claim.
+bool StoredDataIsWhole(ScanReader& reader, std::uint64_t dataOffset, std::uint64_t nextRecord,
+                       const MainFrameSurface& frame, const LocalHeader& h) {
+  if (h.method != kMethodStored || h.sizes.compressed > nextRecord - dataOffset) return false;
   if (!h.crcKnown) return h.sizes.compressed == h.sizes.uncompressed;
   return RangeHasCrc(reader, dataOffset, h.sizes.compressed, h.crc, frame);
 }
@@ -117,22 +119,19 @@ bool StoredDataIsWhole(ScanReader& reader, std::uint64_t dataOffset, const MainF
 // cannot be right (unless a stored entry's data is whole, see above, and only what follows is damaged).
 // The data then runs to the next record the search finds. A stored entry whose uncompressed size is
 // unknown takes that length for it too; one whose header states another is not whole, and extraction
-// leaves it out. Nothing when a stop or a read error ends the search.
+// leaves it out. False when a stop or a read error ends the search.
 bool SettleCompressedSize(ScanReader& reader, std::uint64_t dataOffset, const MainFrameSurface& frame, LocalHeader& h) {
   const bool descriptorFlag = (h.flags & kFlagDataDescriptor) != 0;
-  if (!h.sizeFound) {
-    if (h.sizes.compressed == 0) return true;
-    const std::uint64_t end = dataOffset + h.sizes.compressed;
-    const bool fits = end >= dataOffset;  // a Zip64 size may be larger than any file
-    if (fits && (DataEndLandsOnRecord(reader, dataOffset, end, descriptorFlag) ||
-                 StoredDataIsWhole(reader, dataOffset, frame, h)))
-      return true;
-    if (!frame.IsProcessing()) return false;
-  }
-  const std::optional<std::uint64_t> end = FindDataEnd(reader, dataOffset, descriptorFlag, frame);
-  if (!end) return false;
+  const bool claimed = !h.sizeFound && h.sizes.compressed != 0;
+  if (!h.sizeFound && h.sizes.compressed == 0) return true;
+  const std::uint64_t end = dataOffset + h.sizes.compressed;
+  if (claimed && end >= dataOffset && DataEndLandsOnRecord(reader, dataOffset, end, descriptorFlag)) return true;
+  const std::optional<std::uint64_t> next = FindDataEnd(reader, dataOffset, descriptorFlag, frame);
+  if (!next) return false;
+  if (claimed && StoredDataIsWhole(reader, dataOffset, *next, frame, h)) return true;
+  if (!frame.IsProcessing()) return false;
   h.sizeFound = true;
-  h.sizes.compressed = *end - dataOffset;
+  h.sizes.compressed = *next - dataOffset;
   if (h.method == kMethodStored && h.sizes.uncompressed == 0) h.sizes.uncompressed = h.sizes.compressed;
   return true;
 }

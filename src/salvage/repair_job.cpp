@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -83,9 +84,12 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
                             kBlack);
     report.reason = L"no entry of the archive was found";
   }
+  // The entries left out first, in file order; a part the package step replaced is named once.
   std::vector<std::string> lost;
   for (const std::wstring& name : leftOut) lost.push_back(PartName(name));
-  report.lostParts.insert(report.lostParts.begin(), lost.begin(), lost.end());
+  for (std::string& part : report.lostParts)
+    if (std::find(lost.begin(), lost.end(), part) == lost.end()) lost.push_back(std::move(part));
+  report.lostParts = std::move(lost);
   workbench.SetRepairedMark(row, 1);
   return report;
 }

@@ -12,7 +12,7 @@ struct FileReport {
   int entriesWritten = 0;
   std::vector<std::string> placeholders;  // part names ('/' separators) that got the "picture lost" picture
   std::vector<std::string> mendedParts;   // damaged XML parts that were mended or removed
-  std::vector<std::string> lostParts;     // entries left out, and content.xml when the empty drawing took its place
+  std::vector<std::string> lostParts;     // entries left out, and content.xml when the empty document took its place
   std::wstring outputArchive;             // the ODREP_ file written; empty when none
   std::wstring reason;                    // why the file was not repaired or saved; empty when it was
 };

@@ -2,34 +2,37 @@
 
 #include "archive/wide_text.h"
 #include "package/default_content.h"
-#include "package/package_files.h"
+#include "package/document_type.h"
 #include "package/package_consistency.h"
+#include "package/package_files.h"
 #include "package/xml_rescue.h"
 
 namespace {
 
 constexpr char kContentPart[] = "content.xml";
 
-std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
+std::wstring EmptyDocument(DocumentKind kind) { return L"an empty " + FromUtf8(NameOfKind(kind)); }
+
+std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay, DocumentKind kind) {
   const std::wstring part = FromUtf8(rescued.part);
+  const std::wstring empty = EmptyDocument(kind);
   const bool content = rescued.part == kContentPart;
   if (rescued.outcome == RescuedPart::Outcome::NotWritten)
     return L" " + part + L" was damaged and could not be mended....\r\n";
   if (content && rescued.outcome == RescuedPart::Outcome::Removed)
-    return L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n";
+    return L" content.xml was damaged at its very start; " + empty + L" takes its place....\r\n";
   if (rescued.outcome == RescuedPart::Outcome::Removed)
     return L" " + part + L" was damaged before its first element and has been left out....\r\n";
   if (content && contentGaveWay)
-    return L" content.xml was damaged; too little came before the damage, so an empty drawing takes its "
-           L"place....\r\n";
+    return L" content.xml was damaged; too little came before the damage, so " + empty + L" takes its place....\r\n";
   return L" " + part + L" was damaged; the part before the damage has been kept....\r\n";
 }
 
-// Why the empty drawing took content.xml's place when the rescue had nothing to say about it: the
+// Why the empty document took content.xml's place when the rescue had nothing to say about it: the
 // entry was never found (or could not be extracted), or what was found is too short to keep.
-std::wstring ContentLossLine(bool contentFound) {
-  return contentFound ? L" content.xml was too short to keep; an empty drawing takes its place....\r\n"
-                      : L" content.xml was lost; an empty drawing takes its place....\r\n";
+std::wstring ContentLossLine(bool contentFound, DocumentKind kind) {
+  return contentFound ? L" content.xml was too short to keep; " + EmptyDocument(kind) + L" takes its place....\r\n"
+                      : L" content.xml was lost; " + EmptyDocument(kind) + L" takes its place....\r\n";
 }
 
 bool RescueSpokeOfContent(const std::vector<RescuedPart>& rescued) {
@@ -42,21 +45,25 @@ bool RescueSpokeOfContent(const std::vector<RescuedPart>& rescued) {
 
 PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench) {
   PackageStepResult result;
-  const std::vector<RescuedPart> rescued = RescueXmlParts(folder);
+  // The type is read before the rescue removes or cuts anything: damaged parts still tell it up to
+  // their damage.
+  const std::string mediaType = DetectPackageMediaType(folder, path);
+  const DocumentKind kind = KindOfMediaType(mediaType);
+  const std::vector<RescuedPart> rescued = RescueXmlParts(folder, kind);
   // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
   const bool contentGivesWay = !HasKeptContent(folder);
   const bool contentFound = PathExists(PartPath(folder, kContentPart));
-  const bool defaultWritten = contentGivesWay && WriteDefaultContent(folder);
+  const bool defaultWritten = contentGivesWay && WriteDefaultContent(folder, kind);
   for (const RescuedPart& part : rescued) {
-    workbench.AppendLogLine(path + RescueLine(part, contentGivesWay), kBlack);
+    workbench.AppendLogLine(path + RescueLine(part, contentGivesWay, kind), kBlack);
     result.mendedParts.push_back(part.part);
   }
   if (defaultWritten) {
-    if (!RescueSpokeOfContent(rescued)) workbench.AppendLogLine(path + ContentLossLine(contentFound), kBlack);
+    if (!RescueSpokeOfContent(rescued)) workbench.AppendLogLine(path + ContentLossLine(contentFound, kind), kBlack);
     result.lostParts.emplace_back(kContentPart);
   }
-  // A salvaged drawing only counts as rescued when it opens again: fill in what LibreOffice needs
+  // A salvaged document only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
-  result.placeholders = MakeConsistentPackage(folder).placeholders;
+  result.placeholders = MakeConsistentPackage(folder, mediaType).placeholders;
   return result;
 }

@@ -2,7 +2,7 @@
 // The repair's second step for one file: the package layer makes the freshly extracted folder a package
 // LibreOffice opens (XML rescue, default content, mimetype, manifest, picture stand-ins), and each XML
 // part the rescue had to mend or remove is logged in black after the file's path, and so is a content.xml
-// that was lost (or too short to keep) when the empty drawing takes its place.
+// that was lost (or too short to keep) when the empty document takes its place.
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 struct PackageStepResult {
   std::vector<std::string> mendedParts;   // XML parts mended or removed, '/' separators
   std::vector<std::string> placeholders;  // parts that received the "picture lost" picture
-  std::vector<std::string> lostParts;     // "content.xml" when the empty drawing took its place
+  std::vector<std::string> lostParts;     // "content.xml" when the empty document took its place
 };
 
 PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench);

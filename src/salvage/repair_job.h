@@ -29,7 +29,7 @@ struct RepairReport {
   std::vector<std::string> mendedParts;   // damaged XML parts the rescue mended or removed
   std::vector<std::string> placeholders;  // lost pictures given the "picture lost" stand-in
   // Entries the saved drawing lacks: ones left out (encrypted, an unknown compression method, data that
-  // could not be read), and content.xml when the empty drawing took its place.
+  // could not be read), and content.xml when the empty document took its place.
   std::vector<std::string> lostParts;
   std::wstring reason;     // why the row was not repaired (empty when it was)
 };

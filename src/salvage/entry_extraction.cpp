@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "archive/wide_text.h"
 #include "salvage/found_size_check.h"
@@ -48,10 +49,12 @@ std::wstring MakeFolderEntry(const std::wstring& targetPath) {
 
 // Writes one row's file (or folder). Empty, or the system's words for a write it refused.
 std::wstring ExtractRow(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& target,
-                        WorkbenchSurface& workbench, std::vector<std::wstring>* leftOut) {
+                        WorkbenchSurface& workbench, const std::function<bool()>& keepGoing,
+                        std::vector<std::wstring>* leftOut) {
   if (IsFolderEntryName(entry.name)) return MakeFolderEntry(target);
-  const std::wstring failure = ExtractEntry(entry, damagedPath, target);
-  if (failure.empty() && entry.sizeFound) {
+  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing);
+  // An entry a stop cut short is not judged: the whole row goes with the rows the stop reached.
+  if (failure.empty() && entry.sizeFound && keepGoing()) {
     const FoundSizeOutcome outcome = CheckFoundSize(entry, target);
     if (outcome != FoundSizeOutcome::Whole) workbench.AppendLogLine(damagedPath + FoundSizeLine(entry, outcome), kBlack);
     if (outcome == FoundSizeOutcome::LeftOut && leftOut) leftOut->push_back(entry.name);
@@ -72,11 +75,13 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   std::wstring base = folder;
   if (base.empty() || base.back() != L'/') base += L'/';
   WriteFailures failures(workbench, damagedPath);
-  for (int i = 0; i < rows; ++i) {
+  const MainFrameSurface& frame = *params.mainFrame;
+  const auto keepGoing = [&frame] { return frame.IsProcessing(); };
+  for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
     std::wstring target = entry.name;
     if (PrepareEntryPath(base, target, workbench)) {
-      const std::wstring failure = ExtractRow(entry, damagedPath, target, workbench, leftOut);
+      const std::wstring failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, leftOut);
       if (!failure.empty()) failures.Add(entry.name, failure);
     }
     workbench.SetProgressPosition(ProgressBar::File, i);

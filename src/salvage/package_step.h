@@ -4,6 +4,7 @@
 // part the rescue had to mend or remove is logged in black after the file's path, and so is a content.xml
 // that was lost (or too short to keep) when the empty document takes its place.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 struct PackageStepResult {
   std::vector<std::string> mendedParts;   // XML parts mended or removed, '/' separators
+  std::map<std::string, std::size_t> resyncs;  // per mended part: the places after damage where it went on
   std::vector<std::string> placeholders;  // parts that received the "picture lost" picture
   std::vector<std::string> lostParts;     // "content.xml" when the empty document took its place
 };

@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
       return button;
     });
   }
-  if (!app.StartUp(DrawingArguments(arguments))) return EXIT_FAILURE;
+  if (!app.StartUp(DocumentArguments(arguments))) return EXIT_FAILURE;
   return app.exec();
 }

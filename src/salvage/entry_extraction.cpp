@@ -7,6 +7,7 @@
 
 #include "archive/wide_text.h"
 #include "salvage/found_size_check.h"
+#include "salvage/bit_restoration.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ std::wstring MakeFolderEntry(const std::wstring& targetPath) {
 // Writes one row's file (or folder). Empty, or the system's words for a write it refused.
 std::wstring ExtractRow(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& target,
                         WorkbenchSurface& workbench, const std::function<bool()>& keepGoing,
-                        std::vector<std::wstring>* leftOut) {
+                        BitRestoration* restoration, std::vector<std::wstring>* leftOut) {
   if (IsFolderEntryName(entry.name)) return MakeFolderEntry(target);
-  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing);
+  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, restoration);
   // An entry a stop cut short is not judged: the whole row goes with the rows the stop reached.
   if (failure.empty() && entry.sizeFound && keepGoing()) {
     const FoundSizeOutcome outcome = CheckFoundSize(entry, target);
@@ -65,7 +66,7 @@ std::wstring ExtractRow(const SalvageEntry& entry, const std::wstring& damagedPa
 }  // namespace
 
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
-                       std::vector<std::wstring>* leftOut) {
+                       std::vector<std::wstring>* restoredEntries, std::vector<std::wstring>* leftOut) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.ScanRowCount();
   if (rows == 0) return false;
@@ -77,12 +78,20 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   WriteFailures failures(workbench, damagedPath);
   const MainFrameSurface& frame = *params.mainFrame;
   const auto keepGoing = [&frame] { return frame.IsProcessing(); };
+  BitRestoration restoration(params.mainFrame);
   for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
     std::wstring target = entry.name;
     if (PrepareEntryPath(base, target, workbench)) {
-      const std::wstring failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, leftOut);
+      const std::size_t restoredBefore = restoration.restored().size();
+      const std::wstring failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, leftOut);
       if (!failure.empty()) failures.Add(entry.name, failure);
+      if (failure.empty() && restoration.restored().size() > restoredBefore) {
+        workbench.AppendLogLine(damagedPath + L" " + entry.name +
+                                    L" had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n",
+                                kBlack);
+        if (restoredEntries) restoredEntries->push_back(entry.name);
+      }
     }
     workbench.SetProgressPosition(ProgressBar::File, i);
   }

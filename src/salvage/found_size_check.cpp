@@ -33,7 +33,7 @@ bool FileCrc(const std::wstring& path, std::uint32_t& crc) {
 FoundSizeOutcome CheckFoundSize(const SalvageEntry& entry, const std::wstring& targetPath) {
   if (!PathExists(targetPath)) return FoundSizeOutcome::LeftOut;
   std::uint32_t crc = 0;
-  if (!entry.crcKnown || (FileCrc(targetPath, crc) && crc == entry.crc)) return FoundSizeOutcome::Whole;
+  if (!entry.crcKnown || (FileCrc(targetPath, crc) && crc == entry.crc32)) return FoundSizeOutcome::Whole;
   if (IsXmlEntryName(targetPath)) return FoundSizeOutcome::NotWholeKept;
   ::unlink(ToFsPath(targetPath).c_str());
   return FoundSizeOutcome::LeftOut;

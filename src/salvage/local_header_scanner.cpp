@@ -38,6 +38,8 @@ struct LocalHeader {
 
 LocalHeader ParseHeaderFields(const std::uint8_t* f) {
   // f points at "version needed to extract", 4 bytes after the signature.
+  // A CRC-32 of 0 is taken as not given: streaming writers leave the field 0 (with or without the
+  // descriptor flag), and real data has that CRC once in four billion.
   LocalHeader h{Le16(f + 2), Le16(f + 4), Le32(f + 10), {Le32(f + 14), Le32(f + 18)}, Le16(f + 22), Le16(f + 24)};
   h.crcKnown = h.crc != 0;
   return h;
@@ -88,7 +90,7 @@ void ApplyDataDescriptor(ScanReader& reader, std::uint64_t r, std::uint64_t data
     if (believable) {
       h.sizes = {compressed, uncompressed};
       h.crc = Le32(fields);
-      h.crcKnown = true;
+      h.crcKnown = h.crc != 0;
       return;
     }
     from = window.start + 1;
@@ -215,7 +217,7 @@ bool KeepEntry(const LocalHeader& h, const std::wstring& name, std::uint64_t dat
   }
   SalvageEntry entry{static_cast<std::uint32_t>(h.sizes.compressed), static_cast<std::uint32_t>(h.sizes.uncompressed),
                      name, dataOffset};
-  entry.crc = h.crc;
+  entry.crc32 = h.crc;
   entry.crcKnown = h.crcKnown;
   entry.sizeFound = h.sizeFound;
   state.params.workbench->AppendScanRow(entry);

@@ -46,12 +46,13 @@ struct WorkingFolderState {
   std::wstring problem;
 };
 
-// An entry name as the package layer names parts: '/' separators, one byte per character.
-std::string PartName(std::wstring name) {
-  for (wchar_t& c : name)
-    if (c == L'\\') c = L'/';
-  std::string part;
-  return ToLatin1(name, part) ? part : ToUtf8(name);
+// An entry name as the archive stored it: the name's own bytes, with '/' separators.
+std::string PartNameOf(const std::wstring& entryName) {
+  std::string bytes;
+  if (!ToLatin1(entryName, bytes)) bytes = ToUtf8(entryName);
+  for (char& c : bytes)
+    if (c == '\\') c = '/';
+  return bytes;
 }
 
 RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
@@ -75,10 +76,12 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     return report;
   }
   report.outcome = RepairOutcome::NothingFound;
-  if (ExtractAllEntries(folder, path, params, &leftOut)) {
+  std::vector<std::wstring> restored;
+  if (ExtractAllEntries(folder, path, params, &restored, &leftOut)) {
     // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
     // the rows the stop reached, and Save leaves it out.
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
+    for (const std::wstring& name : restored) report.bitsRestored.push_back(PartNameOf(name));
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
     report.mendedParts = std::move(package.mendedParts);
@@ -97,7 +100,7 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
   }
   // The entries left out first, in file order; a part the package step replaced is named once.
   std::vector<std::string> lost;
-  for (const std::wstring& name : leftOut) lost.push_back(PartName(name));
+  for (const std::wstring& name : leftOut) lost.push_back(PartNameOf(name));
   for (std::string& part : report.lostParts)
     if (std::find(lost.begin(), lost.end(), part) == lost.end()) lost.push_back(std::move(part));
   report.lostParts = std::move(lost);

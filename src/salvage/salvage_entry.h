@@ -9,8 +9,11 @@ struct SalvageEntry {
   std::uint32_t uncompressedSize = 0;  // bytes the entry has once decompressed
   std::wstring name;                   // converted name, '\' separators, at most 1023 characters
   std::uint64_t dataOffset = 0;        // offset of the entry's first data byte in the damaged file
-  std::uint32_t crc = 0;               // CRC-32 of the entry's content, when crcKnown
-  bool crcKnown = false;               // the header or its data descriptor gave the CRC-32
+  // The CRC-32 of the entry's uncompressed data, from its data descriptor or its local header; only
+  // used to prove that a damaged bit was restored exactly. Unknown when the header defers it to a
+  // descriptor that was not found, or gives 0.
+  std::uint32_t crc32 = 0;
+  bool crcKnown = false;
   // The header's compressed size could not be right (or was lost); the data was taken to run to the next
   // record the scanner found, so only the CRC-32 can tell whether it is whole.
   bool sizeFound = false;

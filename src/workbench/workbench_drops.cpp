@@ -1,10 +1,11 @@
-// Drops on the workbench: drawings dragged from a file manager are listed as damaged files.
+// Drops on the workbench: OpenDocument files dragged from a file manager are listed as damaged files.
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
+#include "workbench/document_files.h"
 #include "workbench/file_list.h"
 #include "workbench/workbench_view.h"
 
@@ -26,7 +27,7 @@ void WorkbenchView::dropEvent(QDropEvent* event) {
   }
   for (const QUrl& url : data->urls()) {
     const QString path = url.toLocalFile().trimmed();
-    if (path.contains(QLatin1String(".odg"))) fileList_->AppendRow(path);
+    if (IsDroppedDocumentPath(path)) fileList_->AppendRow(path);
   }
   // Reported as not performed, so the source never moves or deletes the files.
   event->setDropAction(Qt::IgnoreAction);

@@ -72,9 +72,9 @@ std::optional<ResumePoint> JudgeResumePoint(std::string_view bytes, const XmlOpe
     return ResumePoint{open + 1, {}};
   }
   const std::size_t parent = stack.InnermostParentOf(name);
-  if (name == interrupted && (parent == XmlOpenStack::kNotFound || parent + 1 < stack.depth()))
-    return ResumePoint{stack.depth(), {}};
   if (parent != XmlOpenStack::kNotFound) return ResumePoint{parent + 1, {}};
+  // A name not seen before stands where the damage interrupted it, at the innermost element.
+  if (name == interrupted) return ResumePoint{stack.depth(), {}};
   if (!root) return std::nullopt;
   std::vector<OpenXmlElement> standIns = StandInContainers(*root, name);
   if (standIns.empty()) return std::nullopt;

@@ -112,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         ResyncCase{"GarbageInThePage",
                    {{"<text:p>Charlie</text:p>", "<text:p>Ch\"<a\xFF\x13<</ 'x=\"<\x88\xC3<draw:p \x01>>"}},
                    {"Alpha words here", "Bravo", "Echo", "Delta"}, {"Charlie", "draw:p "}, true},
+        // A damaged start tag of a kind already seen goes on where that kind stood, not inside the
+        // element the damage happened to be in.
+        ResyncCase{"DamagedTagOfAKnownKind",
+                   {{"Bravo</text:p></draw:text-box></draw:frame></draw:page><draw:page draw:name=\"p2\">",
+                     "Bra<draw:frame \x01"}},
+                   {"Bra</text:p>", "Charlie", "Echo", "Delta"}, {"Bra<draw:frame", "<text:p><draw:frame"}, true},
         // The first damage is followed by every later copy of a name garbled the same way, as a back
         // reference copies a flipped byte: such tags must not survive.
         ResyncCase{"DamageRepeatedInLaterCopies",

@@ -318,8 +318,9 @@ TEST_F(ExtractionTest, Zip64FormWithoutItsFieldKeepsAWholeStream) {
 // an XML part kept for the rescue, each with a black line.
 TEST_F(ExtractionTest, FoundDataIsCheckedAgainstItsCrc) {
   const Bytes picture = NoiseBytes(300, 8);
-  Bytes bent = picture;
+  Bytes bent = picture;  // more than one bit: bit restoration must not put it right
   bent[100] ^= 0x10;
+  bent[200] ^= 0x21;
   ZipBuilder zip;
   zip.Header("Pictures/whole.png", {0, 0, 0x7FFFFFF0u, 300, {}, Crc(picture)}, picture);
   zip.Header("Pictures/bent.png", {0, 0, 0x7FFFFFF0u, 300, {}, Crc(picture)}, bent);

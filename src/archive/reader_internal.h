@@ -46,6 +46,8 @@ std::int64_t ReadSourceAt(const Source& source, std::uint64_t offset, void* buff
 // The file-system path of a caller's name: wide text, or ISO-8859-1 bytes. AR_OK, AR_ERR_OPEN for a
 // null name, AR_ERR_MEMORY.
 std::int32_t FsPathOfName(const void* name, bool wide, std::string& path);
+// The same for an unpack target, whose folders the codec's callers may separate with '\' as well.
+std::int32_t FsPathOfTarget(const void* name, bool wide, std::string& path);
 
 // Container recognition on a freshly attached source: the end-record search, then the gzip check.
 std::int32_t RecogniseContainer(ArchiveReaderState& reader);

@@ -19,4 +19,11 @@ std::int32_t FsPathOfName(const void* name, bool wide, std::string& path) {
   return AR_OK;
 }
 
+std::int32_t FsPathOfTarget(const void* name, bool wide, std::string& path) {
+  const std::int32_t rc = FsPathOfName(name, wide, path);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return rc;
+}
+
 }  // namespace reader

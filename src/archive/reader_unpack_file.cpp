@@ -29,7 +29,7 @@ struct Target {
 
 std::int32_t OpenTargetFile(const void* name, bool wide, Target& target) {
   std::string path;
-  if (const std::int32_t rc = FsPathOfName(name, wide, path); rc != AR_OK) return rc;
+  if (const std::int32_t rc = FsPathOfTarget(name, wide, path); rc != AR_OK) return rc;
   if (!CreateFolders(path, false)) return AR_ERR_OPEN;
   target.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (target.fd < 0) return AR_ERR_OPEN;
@@ -39,7 +39,7 @@ std::int32_t OpenTargetFile(const void* name, bool wide, Target& target) {
 
 std::int32_t MakeFolderItem(const void* name, bool wide) {
   std::string path;
-  if (const std::int32_t rc = FsPathOfName(name, wide, path); rc != AR_OK) return rc;
+  if (const std::int32_t rc = FsPathOfTarget(name, wide, path); rc != AR_OK) return rc;
   return CreateFolders(path, true) ? AR_OK : AR_ERR_OPEN;
 }
 

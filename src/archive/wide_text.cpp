@@ -79,12 +79,7 @@ std::wstring FromUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string ToFsPath(std::wstring_view path) {
-  std::string out = ToUtf8(path);
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
+std::string ToFsPath(std::wstring_view path) { return ToUtf8(path); }
 
 std::wstring FromLatin1(std::string_view bytes) {
   std::wstring out(bytes.size(), L'\0');
@@ -103,13 +98,13 @@ bool ToLatin1(std::wstring_view text, std::string& out) {
 
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
   std::wstring out(folder);
-  if (out.empty() || (out.back() != L'/' && out.back() != L'\\')) out += L'/';
+  if (out.empty() || out.back() != L'/') out += L'/';
   out += name;
   return out;
 }
 
 std::wstring FileNameOf(std::wstring_view path) {
-  const auto cut = path.find_last_of(L"/\\");
+  const auto cut = path.find_last_of(L'/');
   return std::wstring(cut == std::wstring_view::npos ? path : path.substr(cut + 1));
 }
 

@@ -6,8 +6,9 @@
 // every LANG. Bytes of a disk name that are not valid UTF-8 become U+DC80..U+DCFF and turn back into the
 // same bytes, so any name read from a folder can be opened again.
 //
-// Inside the program a path may use '\' as separator (entry names always do); every conversion to a
-// file-system path maps it to '/'.
+// Paths on disk use '/' only: a '\' in a path is part of a name (a file the user called "a\b.odg" is
+// opened as it is). Entry names inside a per-file folder keep '\' as their separator; extraction maps
+// it to '/' in the one place where an entry name becomes a path (PrepareEntryPath).
 
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view bytes);
 
-// The file-system form of a path: UTF-8, with every '\' turned into '/'.
+// The file-system form of a path: its UTF-8 bytes.
 std::string ToFsPath(std::wstring_view path);
 
 // ISO-8859-1, the narrow code page of the archive codec: each byte is the character of the same value.
@@ -23,10 +24,10 @@ std::wstring FromLatin1(std::string_view bytes);
 // False when a character lies above U+00FF; `out` is then unspecified.
 bool ToLatin1(std::wstring_view text, std::string& out);
 
-// `folder` and `name` joined by one separator ('/' unless the folder already ends in '/' or '\').
+// `folder` and `name` joined by one '/' (none added when the folder already ends in '/').
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 
-// The last component of a path (the text after its last '/' or '\').
+// The last component of a path (the text after its last '/').
 std::wstring FileNameOf(std::wstring_view path);
 
 // The system's own words for an errno value.

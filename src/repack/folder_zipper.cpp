@@ -28,7 +28,7 @@ void Fail(ZipOutcome& outcome, std::wstring reason) {
 }
 
 std::wstring WithoutTrailingSeparators(std::wstring path) {
-  while (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+  while (path.size() > 1 && path.back() == L'/') path.pop_back();
   return path;
 }
 

@@ -19,7 +19,7 @@ bool IsExistingFolder(const std::wstring& path) {
 }
 
 std::wstring WithSeparator(const std::wstring& folder) {
-  return folder.back() == L'/' || folder.back() == L'\\' ? folder : folder + L"/";
+  return folder.back() == L'/' ? folder : folder + L"/";
 }
 
 void StartSaving(JobParams& params, int rows) {

@@ -1,8 +1,12 @@
 #include "salvage/entry_extraction.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <functional>
 
 #include "archive/wide_text.h"
+#include "salvage/found_size_check.h"
 #include "salvage/bit_restoration.h"
 
 namespace {
@@ -34,10 +38,35 @@ class WriteFailures {
   int count_ = 0;
 };
 
+// A folder entry is made as a folder; whatever data it carries is not looked at. An existing folder of
+// that name is fine. Empty when it was made; otherwise the system's words.
+std::wstring MakeFolderEntry(const std::wstring& targetPath) {
+  if (::mkdir(ToFsPath(targetPath).c_str(), 0777) == 0) return {};
+  const int error = errno;
+  struct stat info {};
+  if (error == EEXIST && ::lstat(ToFsPath(targetPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  return SystemErrorText(error == EEXIST ? ENOTDIR : error);
+}
+
+// Writes one row's file (or folder). Empty, or the system's words for a write it refused.
+std::wstring ExtractRow(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& target,
+                        WorkbenchSurface& workbench, const std::function<bool()>& keepGoing,
+                        BitRestoration* restoration, std::vector<std::wstring>* leftOut) {
+  if (IsFolderEntryName(entry.name)) return MakeFolderEntry(target);
+  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, restoration);
+  // An entry a stop cut short is not judged: the whole row goes with the rows the stop reached.
+  if (failure.empty() && entry.sizeFound && keepGoing()) {
+    const FoundSizeOutcome outcome = CheckFoundSize(entry, target);
+    if (outcome != FoundSizeOutcome::Whole) workbench.AppendLogLine(damagedPath + FoundSizeLine(entry, outcome), kBlack);
+    if (outcome == FoundSizeOutcome::LeftOut && leftOut) leftOut->push_back(entry.name);
+  }
+  return failure;
+}
+
 }  // namespace
 
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
-                       std::vector<std::wstring>* restoredEntries) {
+                       std::vector<std::wstring>* restoredEntries, std::vector<std::wstring>* leftOut) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.ScanRowCount();
   if (rows == 0) return false;
@@ -45,7 +74,7 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   workbench.SetProgressRange(ProgressBar::File, 0, rows);
   workbench.SetProgressPosition(ProgressBar::File, 0);
   std::wstring base = folder;
-  if (base.empty() || (base.back() != L'\\' && base.back() != L'/')) base += L'\\';
+  if (base.empty() || base.back() != L'/') base += L'/';
   WriteFailures failures(workbench, damagedPath);
   const MainFrameSurface& frame = *params.mainFrame;
   const auto keepGoing = [&frame] { return frame.IsProcessing(); };
@@ -55,7 +84,7 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
     std::wstring target = entry.name;
     if (PrepareEntryPath(base, target, workbench)) {
       const std::size_t restoredBefore = restoration.restored().size();
-      const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, &restoration);
+      const std::wstring failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, leftOut);
       if (!failure.empty()) failures.Add(entry.name, failure);
       if (failure.empty() && restoration.restored().size() > restoredBefore) {
         workbench.AppendLogLine(damagedPath + L" " + entry.name +

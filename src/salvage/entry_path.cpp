@@ -47,7 +47,7 @@ bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, WorkbenchS
       workbench.MessageBox(EscapeHtml(SystemErrorText(errno)), kMbInformation, false);
       return false;
     }
-    path += L'\\';
+    path += L'/';
   }
   name = path + components.back();
   return true;

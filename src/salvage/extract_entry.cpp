@@ -136,11 +136,11 @@ std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damaged
   if (!damaged.valid()) return LastError();
   if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, keepGoing, restoration);
   // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
-  // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size cannot be
-  // told complete and is left out. A write the system refused is reported, not rescued.
+  // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size is kept
+  // when its stream ends whole. A write the system refused is reported, not rescued.
   const bool xml = IsXmlEntryName(targetPath);
   if (entry.uncompressedSize == 0 && entry.compressedSize != 0) {
-    if (xml) KeepInflatedPrefix(entry, damaged.get(), targetPath);
+    InflateOfUnknownSize(entry, damaged.get(), targetPath);
     return {};
   }
   std::wstring failure;

@@ -33,15 +33,22 @@ class RawInflater {
   bool ready_ = false;
 };
 
-// Inflates into `out` until the stream ends or fails or the input runs out; the bytes written.
-std::uint64_t InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int out) {
+struct InflateRun {
+  std::uint64_t written = 0;
+  bool whole = false;  // the stream reached its end within the entry's data and its size
+};
+
+// Inflates into `out` until the stream ends or fails or the input runs out.
+InflateRun InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int out) {
+  InflateRun run;
   RawInflater inflater;
-  if (!inflater.ready()) return 0;
+  if (!inflater.ready()) return run;
   z_stream& z = inflater.stream();
   const std::uint64_t limit = entry.uncompressedSize != 0 ? entry.uncompressedSize : kLargestEntry;
   std::vector<unsigned char> in(kPieceSize), produced(kPieceSize);
   std::uint64_t read = 0, written = 0;
-  for (int rc = Z_OK; rc == Z_OK && written < limit;) {
+  int rc = Z_OK;
+  while (rc == Z_OK && written < limit) {
     if (z.avail_in == 0) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(entry.compressedSize - read, in.size()));
       const long long got = want == 0 ? 0 : ReadAt(damaged, in.data(), want, entry.dataOffset + read);
@@ -54,11 +61,13 @@ std::uint64_t InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int o
     z.avail_out = static_cast<uInt>(std::min<std::uint64_t>(produced.size(), limit - written));
     rc = inflate(&z, Z_NO_FLUSH);
     const std::size_t chunk = static_cast<std::size_t>(z.next_out - produced.data());
-    if (chunk != 0 && !WriteAll(out, produced.data(), chunk)) return 0;
+    if (chunk != 0 && !WriteAll(out, produced.data(), chunk)) return {};
     written += chunk;
     if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;  // wants more input
   }
-  return written;
+  run.written = written;
+  run.whole = rc == Z_STREAM_END;
+  return run;
 }
 
 }  // namespace
@@ -73,6 +82,16 @@ bool IsXmlEntryName(const std::wstring& name) {
 bool KeepInflatedPrefix(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
   if (entry.compressedSize == 0 || PathExists(targetPath)) return false;
   PendingFile target(targetPath);
-  if (!target.valid() || InflateAsFarAsItGoes(entry, damaged, target.fd()) == 0) return false;
+  if (!target.valid() || InflateAsFarAsItGoes(entry, damaged, target.fd()).written == 0) return false;
+  return target.Commit();
+}
+
+bool InflateOfUnknownSize(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+  if (entry.compressedSize == 0) return false;
+  PendingFile target(targetPath);
+  if (!target.valid()) return false;
+  const InflateRun run = InflateAsFarAsItGoes(entry, damaged, target.fd());
+  if (run.whole) return target.Commit(PendingFile::Replace::RemovingFirst);
+  if (run.written == 0 || !IsXmlEntryName(targetPath) || PathExists(targetPath)) return false;
   return target.Commit();
 }

@@ -15,3 +15,10 @@ bool IsXmlEntryName(const std::wstring& name);
 // and writes those bytes at `targetPath`, unless a file already stands there (a complete earlier copy
 // of the same name is worth more) or nothing came out. Bounded memory. True when it wrote the file.
 bool KeepInflatedPrefix(const SalvageEntry& entry, int damaged, const std::wstring& targetPath);
+
+// An entry whose uncompressed size is unknown (0 in its header: an empty entry, or one whose size was
+// lost with its data descriptor): a stream that ends whole within the entry's data is written at
+// `targetPath` whatever it gave (nothing, for an empty entry), replacing a file of that name; a damaged
+// stream is kept as far as it goes only for an XML part, by KeepInflatedPrefix's rule. True when it
+// wrote the file.
+bool InflateOfUnknownSize(const SalvageEntry& entry, int damaged, const std::wstring& targetPath);

@@ -4,7 +4,7 @@
 // finished; odrevo-cli implements it on the console; the tests record every call.
 //
 // Paths are wide text. A full path uses the system's '/' separators; entry names inside a per-file
-// folder use '\' (see archive/wide_text.h for the one place where they become file-system paths).
+// folder use '\' (see archive/wide_text.h: a '\' in a full path is part of a name).
 
 #include <atomic>
 #include <cstdint>

@@ -4,14 +4,19 @@
 #include "package/default_content.h"
 #include "package/document_type.h"
 #include "package/package_consistency.h"
+#include "package/package_files.h"
 #include "package/xml_rescue.h"
 
 namespace {
 
+constexpr char kContentPart[] = "content.xml";
+
+std::wstring EmptyDocument(DocumentKind kind) { return L"an empty " + FromUtf8(NameOfKind(kind)); }
+
 std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay, DocumentKind kind) {
   const std::wstring part = FromUtf8(rescued.part);
-  const std::wstring empty = L"an empty " + FromUtf8(NameOfKind(kind));
-  const bool content = rescued.part == "content.xml";
+  const std::wstring empty = EmptyDocument(kind);
+  const bool content = rescued.part == kContentPart;
   if (rescued.outcome == RescuedPart::Outcome::NotWritten)
     return L" " + part + L" was damaged and could not be mended....\r\n";
   if (content && rescued.outcome == RescuedPart::Outcome::Removed)
@@ -28,6 +33,19 @@ std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay, Documen
   return L" " + part + L" was damaged; the part before the damage has been kept....\r\n";
 }
 
+// Why the empty document took content.xml's place when the rescue had nothing to say about it: the
+// entry was never found (or could not be extracted), or what was found is too short to keep.
+std::wstring ContentLossLine(bool contentFound, DocumentKind kind) {
+  return contentFound ? L" content.xml was too short to keep; " + EmptyDocument(kind) + L" takes its place....\r\n"
+                      : L" content.xml was lost; " + EmptyDocument(kind) + L" takes its place....\r\n";
+}
+
+bool RescueSpokeOfContent(const std::vector<RescuedPart>& rescued) {
+  for (const RescuedPart& part : rescued)
+    if (part.part == kContentPart) return true;
+  return false;
+}
+
 }  // namespace
 
 PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench) {
@@ -39,11 +57,16 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   const std::vector<RescuedPart> rescued = RescueXmlParts(folder, kind);
   // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
   const bool contentGivesWay = !HasKeptContent(folder);
-  WriteDefaultContent(folder, kind);
+  const bool contentFound = PathExists(PartPath(folder, kContentPart));
+  const bool defaultWritten = contentGivesWay && WriteDefaultContent(folder, kind);
   for (const RescuedPart& part : rescued) {
     workbench.AppendLogLine(path + RescueLine(part, contentGivesWay, kind), kBlack);
     result.mendedParts.push_back(part.part);
     result.resyncs[part.part] = part.resyncs;
+  }
+  if (defaultWritten) {
+    if (!RescueSpokeOfContent(rescued)) workbench.AppendLogLine(path + ContentLossLine(contentFound, kind), kBlack);
+    result.lostParts.emplace_back(kContentPart);
   }
   // A salvaged document only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.

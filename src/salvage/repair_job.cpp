@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -62,7 +63,7 @@ RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
 }
 
 RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
-                             const std::wstring& path) {
+                             const std::wstring& path, std::vector<std::wstring>& leftOut) {
   WorkbenchSurface& workbench = *params.workbench;
   RepairReport report;
   report.entriesFound = workbench.ScanRowCount();
@@ -76,7 +77,7 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
   }
   report.outcome = RepairOutcome::NothingFound;
   std::vector<std::wstring> restored;
-  if (ExtractAllEntries(folder, path, params, &restored)) {
+  if (ExtractAllEntries(folder, path, params, &restored, &leftOut)) {
     // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
     // the rows the stop reached, and Save leaves it out.
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
@@ -86,6 +87,7 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     report.mendedParts = std::move(package.mendedParts);
     report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);
+    report.lostParts = std::move(package.lostParts);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
     workbench.AppendLogLine(kSeparatorLine, kBlack);
@@ -96,6 +98,12 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
                             kBlack);
     report.reason = L"no entry of the archive was found";
   }
+  // The entries left out first, in file order; a part the package step replaced is named once.
+  std::vector<std::string> lost;
+  for (const std::wstring& name : leftOut) lost.push_back(PartNameOf(name));
+  for (std::string& part : report.lostParts)
+    if (std::find(lost.begin(), lost.end(), part) == lost.end()) lost.push_back(std::move(part));
+  report.lostParts = std::move(lost);
   workbench.SetRepairedMark(row, 1);
   return report;
 }
@@ -109,13 +117,14 @@ RepairReport RepairRow(JobParams& params, const WorkingFolderState& workingFolde
     path = workbench.FileRowText(row);
     workbench.ClearScanTable();
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped before this file");
-    if (!ScanLocalHeaders(path, params)) {
+    std::vector<std::wstring> leftOut;
+    if (!ScanLocalHeaders(path, params, ScanReader::kDefaultBufferSize, &leftOut)) {
       workbench.AppendLogLine(path + L" extraction of file failed.Please contact at " + kSupportMail +
                                   L" for further assitance.\r\n",
                               kBlack);
       return Outcome(RepairOutcome::NotOpened, L"the file could not be opened");
     }
-    return RepairOpenedRow(params, workingFolder, row, path);
+    return RepairOpenedRow(params, workingFolder, row, path, leftOut);
   } catch (const std::exception& failure) {
     workbench.AppendLogLine(path + L" could not be repaired: " + FromUtf8(failure.what()) + L"\r\n", kBlack);
     return Outcome(RepairOutcome::Failed, FromUtf8(failure.what()));

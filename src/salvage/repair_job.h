@@ -31,6 +31,9 @@ struct RepairReport {
   std::map<std::string, std::size_t> resyncs;  // per mended part: the places after damage where it went on
   std::vector<std::string> placeholders;  // lost pictures given the "picture lost" stand-in
   std::vector<std::string> bitsRestored;  // entries whose one damaged bit was restored exactly
+  // Entries the saved drawing lacks: ones left out (encrypted, an unknown compression method, data that
+  // could not be read), and content.xml when the empty document took its place.
+  std::vector<std::string> lostParts;
   std::wstring reason;     // why the row was not repaired (empty when it was)
 };
 

@@ -14,7 +14,15 @@ struct SalvageEntry {
   // descriptor that was not found, or gives 0.
   std::uint32_t crc32 = 0;
   bool crcKnown = false;
+  // The header's compressed size could not be right (or was lost); the data was taken to run to the next
+  // record the scanner found, so only the CRC-32 can tell whether it is whole.
+  bool sizeFound = false;
 };
+
+// A name ending in a separator is a folder: its data (if any) is skipped and it is made as a folder.
+inline bool IsFolderEntryName(const std::wstring& name) {
+  return !name.empty() && (name.back() == L'\\' || name.back() == L'/');
+}
 
 inline constexpr std::size_t kMaxEntryNameLength = 1023;
 

@@ -123,7 +123,6 @@ TEST_F(ExtractionTest, NamesClimbingOutWriteNothing) {
 TEST_F(ExtractionTest, EntriesWhoseDataIsMissingWriteNothing) {
   ZipBuilder zip;
   zip.Stored("whole.txt", BytesOf("whole"));
-  zip.Header("claims4GiB.bin", {8, 0, 40, 0xFFFFFFFFu, {}}, RawDeflate(kText));
   zip.Header("cut.png", {0, 0, 5000, 5000, {}}, NoiseBytes(100));  // never padded
   zip.Header("cut.xml", {8, 0, 5000, 9000, {}}, RawDeflate(kText));
   ASSERT_TRUE(Extract(zip));
@@ -261,5 +260,81 @@ TEST_P(StopInsideABigEntryTest, EndsTheEntryAtItsNextBuffer) {
 INSTANTIATE_TEST_SUITE_P(Kinds, StopInsideABigEntryTest,
                          testing::Values(BigEntryCase{"Deflated", true}, BigEntryCase{"Stored", false}),
                          [](const auto& info) { return std::string(info.param.title); });
+
+}  // namespace
+
+namespace {
+
+std::uint32_t Crc(const Bytes& bytes) {
+  return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+bool HasLine(const RecordingSurface& surface, const std::wstring& text) {
+  for (const LogLine& line : surface.log)
+    if (line.text.find(text) != std::wstring::npos) return line.colour == kBlack;
+  return false;
+}
+
+// A name ending in '/' is a folder even when its header claims data: the data is skipped, the folder is
+// made, and the entries inside it land there.
+TEST_F(ExtractionTest, FolderEntryWithDataIsMadeAsAFolder) {
+  ZipBuilder zip;
+  zip.Stored("Pictures/", BytesOf("not a file"));
+  zip.Stored("Pictures/a.png", BytesOf("picture"));
+  zip.Stored("Empty/", BytesOf("xyz"));
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Empty/", "Pictures/", "Pictures/a.png"}));
+  EXPECT_EQ(ReadFileBytes(outFile("Pictures/a.png")), BytesOf("picture"));
+}
+
+// A deflated entry of no bytes (its stream is two bytes long) is written as an empty file.
+TEST_F(ExtractionTest, EmptyDeflatedEntryIsWrittenEmpty) {
+  ZipBuilder zip;
+  zip.Deflated("Configurations2/accelerator/current.xml", {});
+  zip.Deflated("empty.bin", {});
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Configurations2/", "Configurations2/accelerator/",
+                                                         "Configurations2/accelerator/current.xml", "empty.bin"}));
+  EXPECT_TRUE(ReadFileBytes(outFile("empty.bin")).empty());
+  EXPECT_TRUE(ReadFileBytes(outFile("Configurations2/accelerator/current.xml")).empty());
+}
+
+// Sizes in the Zip64 form with no Zip64 field to read them from are lost: the stream is kept when it
+// ends whole, whatever kind of entry it is; a broken one is kept only for an XML part.
+TEST_F(ExtractionTest, Zip64FormWithoutItsFieldKeepsAWholeStream) {
+  ZipBuilder zip;
+  zip.Header("claims4GiB.bin", {8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, {}}, RawDeflate(kText));
+  Bytes broken = RawDeflate(NoiseBytes(3000, 6));
+  broken.resize(broken.size() / 2);
+  zip.Header("broken.bin", {8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, {}}, broken);
+  zip.Stored("after.txt", BytesOf("after"));
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt", "claims4GiB.bin"}));
+  EXPECT_EQ(ReadFileBytes(outFile("claims4GiB.bin")), kText);
+}
+
+// Data found for an entry whose size could not be right is checked against its CRC-32: whole data is
+// written silently; a picture that is not whole is left out (the stand-in takes its place later) and
+// an XML part kept for the rescue, each with a black line.
+TEST_F(ExtractionTest, FoundDataIsCheckedAgainstItsCrc) {
+  const Bytes picture = NoiseBytes(300, 8);
+  Bytes bent = picture;  // more than one bit: bit restoration must not put it right
+  bent[100] ^= 0x10;
+  bent[200] ^= 0x21;
+  ZipBuilder zip;
+  zip.Header("Pictures/whole.png", {0, 0, 0x7FFFFFF0u, 300, {}, Crc(picture)}, picture);
+  zip.Header("Pictures/bent.png", {0, 0, 0x7FFFFFF0u, 300, {}, Crc(picture)}, bent);
+  const Bytes packed = RawDeflate(kText);
+  zip.Header("bent.xml", {8, 0, 0x7FFFFFF0u, static_cast<std::uint32_t>(kText.size()), {}, Crc(kText) ^ 1}, packed);
+  zip.Stored("after.txt", BytesOf("after"));
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Pictures/", "Pictures/whole.png", "after.txt", "bent.xml"}));
+  EXPECT_EQ(ReadFileBytes(outFile("Pictures/whole.png")), picture);
+  EXPECT_FALSE(HasLine(surface, L"Pictures\\whole.png"));
+  EXPECT_TRUE(HasLine(surface, L" Pictures\\bent.png had a size that cannot be right, and the data found for it is "
+                               L"not whole; it has been left out....\r\n"));
+  EXPECT_TRUE(HasLine(surface, L" bent.xml had a size that cannot be right, and the data found for it is not whole; "
+                               L"what was found has been kept....\r\n"));
+}
 
 }  // namespace

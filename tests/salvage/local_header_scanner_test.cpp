@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <functional>
@@ -22,6 +23,18 @@ struct ScanCase {
 void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.title; }
 
 const Bytes kHello = BytesOf("hello, salvage");
+
+// The Zip64 block of an extra field: both sizes, uncompressed first.
+Bytes Zip64Extra(std::uint64_t uncompressed, std::uint64_t compressed) {
+  Bytes extra{0x01, 0x00, 16, 0};
+  for (std::uint64_t v : {uncompressed, compressed})
+    for (int i = 0; i < 8; ++i) extra.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return extra;
+}
+
+std::uint32_t Crc(const Bytes& bytes) {
+  return static_cast<std::uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+}
 
 Rows GarbageBefore(ZipBuilder& zip, std::size_t garbage) {
   zip.Raw(Bytes(garbage, 0xAA));
@@ -124,13 +137,14 @@ const ScanCase kScanCases[] = {
        const auto at = z.Stored("Gr\xC3\xB6\xC3\x9F" "e", kHello);
        return Rows{{14, 14, L"Gr\u00C3\u00B6\u00C3\u009Fe", at}};
      }},
-    // Nothing is validated beyond the signature: a false one in damaged bytes yields whatever follows.
+    // Little is validated beyond the signature: a false one in damaged bytes yields whatever follows
+    // (a stored entry whose two sizes agree is taken at its word).
     {"FalseSignatureInGarbage",
      [](ZipBuilder& z) {
        z.Raw("junk");
-       const auto at = z.Header("zz", {0x4B50, 0, 7, 9, {}});
+       const auto at = z.Header("zz", {0, 0, 7, 7, {}});
        z.Raw("tail-of-garbage");
-       return Rows{{7, 9, L"zz", at}};
+       return Rows{{7, 7, L"zz", at}};
      }},
     // The walk resumes with the window that ends at the byte after the data, so a header whose first
     // three bytes are the data's last three is still found.
@@ -171,10 +185,69 @@ const ScanCase kScanCases[] = {
        const auto second = z.Stored("after", kHello);
        return Rows{{300000, 300000, L"Pictures\\big.png", first}, {14, 14, L"after", second}};
      }},
-    {"SizesPastEndOfFileStillKept",
+    // A compressed size past the end of the file cannot be right: the data runs to the end of the file.
+    // The uncompressed size still says what the entry should hold (extraction tells it is not whole).
+    {"SizePastEndOfFileRunsToTheEnd",
      [](ZipBuilder& z) {
        const auto at = z.Header("big.png", {0, 0, 5000, 5000, {}}, kHello);
-       return Rows{{5000, 5000, L"big.png", at}};
+       return Rows{{14, 5000, L"big.png", at}};
+     }},
+    // A size that cannot be right is treated like a lost one: the data runs to the next local header,
+    // and the walk goes on from there, so only the damaged entry can suffer.
+    {"SizePastEndOfFileRunsToTheNextHeader",
+     [](ZipBuilder& z) {
+       const Bytes type = BytesOf("application/vnd.oasis.opendocument.graphics");
+       const auto at = z.Header("mimetype", {0, 0, 0x7FFFFFF0u, 43, {}}, type);
+       const auto next = z.Deflated("content.xml", kHello);
+       const auto last = z.Stored("Pictures/p.png", kHello);
+       return Rows{{43, 43, L"mimetype", at},
+                   {static_cast<std::uint32_t>(RawDeflate(kHello).size()), 14, L"content.xml", next},
+                   {14, 14, L"Pictures\\p.png", last}};
+     }},
+    {"SizeLandingInsideTheDataRunsToTheNextHeader",
+     [](ZipBuilder& z) {
+       const Bytes packed = RawDeflate(NoiseBytes(500, 9));
+       const auto at = z.Header("styles.xml", {8, 0, 7, 500, {}}, packed);
+       const auto next = z.Stored("after", kHello);
+       return Rows{{static_cast<std::uint32_t>(packed.size()), 500, L"styles.xml", at}, {14, 14, L"after", next}};
+     }},
+    {"SizeEndingAtTheCentralDirectoryIsRight",
+     [](ZipBuilder& z) {
+       const Bytes packed = RawDeflate(kHello);
+       const auto at = z.Header("last.xml", {8, 0, static_cast<std::uint32_t>(packed.size()), 14, {}}, packed);
+       z.Raw("PK\x01\x02").Raw(NoiseBytes(60, 2));
+       return Rows{{static_cast<std::uint32_t>(packed.size()), 14, L"last.xml", at}};
+     }},
+    {"Zip64ExtraFieldSizesAreRead",
+     [](ZipBuilder& z) {
+       const Bytes packed = RawDeflate(kHello);
+       const auto at = z.Header("big.xml", {8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, Zip64Extra(14, packed.size())}, packed);
+       const auto next = z.Stored("after", kHello);
+       return Rows{{static_cast<std::uint32_t>(packed.size()), 14, L"big.xml", at}, {14, 14, L"after", next}};
+     }},
+    {"Zip64FormWithoutExtraFieldIsALostSize",
+     [](ZipBuilder& z) {
+       const Bytes packed = RawDeflate(kHello);
+       const auto at = z.Header("big.xml", {8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, {}}, packed);
+       const auto next = z.Stored("after", kHello);
+       return Rows{{static_cast<std::uint32_t>(packed.size()), 0, L"big.xml", at}, {14, 14, L"after", next}};
+     }},
+    {"Zip64StreamedEntryHasA64BitDescriptor",
+     [](ZipBuilder& z) {
+       const Bytes packed = RawDeflate(kHello);
+       const auto at = z.Header("s.xml", {8, 8, 0, 0, Zip64Extra(0, 0)}, packed);
+       z.Descriptor64(packed.size(), 14);
+       const auto next = z.Stored("after", kHello);
+       return Rows{{static_cast<std::uint32_t>(packed.size()), 14, L"s.xml", at}, {14, 14, L"after", next}};
+     }},
+    // A stored entry whose data is whole (its CRC-32 agrees) keeps its size though the header after it is
+    // damaged.
+    {"StoredDataWithItsCrcKeepsItsSizeBeforeDamage",
+     [](ZipBuilder& z) {
+       const auto at = z.Header("p.png", {0, 0, 14, 14, {}, Crc(kHello)}, kHello);
+       z.Raw("PK\x03\xFF").Raw(NoiseBytes(40, 5));
+       const auto next = z.Stored("after", kHello);
+       return Rows{{14, 14, L"p.png", at}, {14, 14, L"after", next}};
      }},
     {"HeaderCutByEndOfFile",
      [](ZipBuilder& z) {
@@ -293,15 +366,17 @@ TEST(ScanLocalHeadersTest, OffsetsBeyondFourGiB) {
   EXPECT_EQ(surface.scanRows[1], (SalvageEntry{14, 14, L"late.txt", tailAt + tailData}));
 }
 
-// A file packed with minimal entries: the table keeps the most a new archive can hold, one black line
-// says the rest were skipped, and the walk ends there.
-TEST(ScanLocalHeadersTest, KeepsAtMost65535RowsAndSaysSoOnce) {
+// A file packed with minimal entries: the table keeps what a new archive can hold once the package
+// step has added mimetype, the manifest and content.xml, one black line says the rest were skipped, and
+// the walk ends there.
+TEST(ScanLocalHeadersTest, KeepsRoomForThePackagePartsAndSaysSoOnce) {
   ScratchDir scratch;
   ZipBuilder zip;
+  const std::size_t fits = kMaxScanRows - 3;
   std::uint64_t lastKept = 0;
   for (std::size_t i = 0; i < kMaxScanRows + 100; ++i) {
     const std::uint64_t at = zip.Stored(std::string(1, static_cast<char>('a' + i % 26)), Bytes{0x2A});
-    if (i == kMaxScanRows - 1) lastKept = at;
+    if (i == fits - 1) lastKept = at;
   }
   const std::string path = scratch / "packed.odg";
   WriteFileBytes(path, zip.bytes());
@@ -311,21 +386,24 @@ TEST(ScanLocalHeadersTest, KeepsAtMost65535RowsAndSaysSoOnce) {
   JobParams params = surface.params();
   const std::wstring wpath = FromUtf8(path);
   ASSERT_TRUE(ScanLocalHeaders(wpath, params));
-  ASSERT_EQ(surface.scanRows.size(), kMaxScanRows);
+  ASSERT_EQ(surface.scanRows.size(), fits);
   EXPECT_EQ(surface.scanRows.back().dataOffset, lastKept);
   const std::vector<LogLine> lines = {
       {wpath + L" file is open....\r\n", kBlack},
-      {wpath + L" holds more entries than a drawing can hold; only the first 65535 were kept....\r\n", kBlack},
+      {wpath + L" holds more entries than a drawing can hold; only the first 65532 were kept....\r\n", kBlack},
       {wpath + L" file is extracted....\r\n", kBlack},
       {wpath + L" file is closed....\r\n", kBlack}};
   EXPECT_EQ(surface.log, lines);
 }
 
-// Exactly as many entries as fit: all kept, and nothing said.
-TEST(ScanLocalHeadersTest, ExactlyTheRowLimitIsNotReported) {
+// Exactly as many entries as fit, the package parts among them: all kept, and nothing said.
+TEST(ScanLocalHeadersTest, ExactlyTheRowLimitWithThePackagePartsIsNotReported) {
   ScratchDir scratch;
   ZipBuilder zip;
-  for (std::size_t i = 0; i < kMaxScanRows; ++i) zip.Stored("x", Bytes{0x2A});
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  for (std::size_t i = 0; i < kMaxScanRows - 3; ++i) zip.Stored("x", Bytes{0x2A});
+  zip.Stored("META-INF/manifest.xml", kHello);
+  zip.Stored("content.xml", kHello);
   zip.Header("Pictures/", {});  // a folder entry after the last row is no row
   const std::string path = scratch / "full.odg";
   WriteFileBytes(path, zip.bytes());
@@ -336,6 +414,35 @@ TEST(ScanLocalHeadersTest, ExactlyTheRowLimitIsNotReported) {
   ASSERT_TRUE(ScanLocalHeaders(FromUtf8(path), params));
   EXPECT_EQ(surface.scanRows.size(), kMaxScanRows);
   EXPECT_EQ(surface.log.size(), 3u);
+}
+
+// Entries whose bytes cannot become their content are named in a black line instead of vanishing, and
+// the walk goes on past them.
+TEST(ScanLocalHeadersTest, EncryptedAndUnknownMethodEntriesAreNamed) {
+  ScratchDir scratch;
+  ZipBuilder zip;
+  zip.Header("Pictures/secret.png", {0, 1, 26, 14, {}}, NoiseBytes(26, 3));
+  zip.Header("styles.xml", {12, 0, 20, 90, {}}, NoiseBytes(20, 4));
+  const auto at = zip.Stored("after", kHello);
+  const std::string path = scratch / "odd.odg";
+  WriteFileBytes(path, zip.bytes());
+
+  RecordingSurface surface;
+  StartRunning(surface);
+  JobParams params = surface.params();
+  const std::wstring wpath = FromUtf8(path);
+  std::vector<std::wstring> leftOut;
+  ASSERT_TRUE(ScanLocalHeaders(wpath, params, ScanReader::kDefaultBufferSize, &leftOut));
+  EXPECT_EQ(surface.scanRows, (Rows{{14, 14, L"after", at}}));
+  const std::vector<LogLine> lines = {
+      {wpath + L" file is open....\r\n", kBlack},
+      {wpath + L" Pictures\\secret.png is encrypted; it has been left out....\r\n", kBlack},
+      {wpath + L" styles.xml is packed with compression method 12, which cannot be read; it has been left out....\r\n",
+       kBlack},
+      {wpath + L" file is extracted....\r\n", kBlack},
+      {wpath + L" file is closed....\r\n", kBlack}};
+  EXPECT_EQ(surface.log, lines);
+  EXPECT_EQ(leftOut, (std::vector<std::wstring>{L"Pictures\\secret.png", L"styles.xml"}));
 }
 
 }  // namespace

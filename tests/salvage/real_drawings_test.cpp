@@ -1,6 +1,7 @@
 // Damaged copies of drawings written by LibreOffice (and one streamed by Python's zipfile): every entry
 // whose bytes survived the damage comes out byte-identical, and no entry that lost bytes comes out.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -33,6 +34,22 @@ std::vector<IntactEntry> ReadIntact(const Bytes& zip, std::uint64_t& centralStar
   return entries;
 }
 
+// The drawing with the compressed-size field of the first entry `pick` chooses set past its end.
+Bytes SizePastTheEnd(const Bytes& in, bool (*pick)(const test_zip::ParsedEntry&)) {
+  Bytes out = in;
+  for (const test_zip::ParsedEntry& e : test_zip::ParseZip(in).entries) {
+    if (!pick(e)) continue;
+    const std::size_t field = e.localHeaderOffset + 18;
+    for (int i = 0; i < 4; ++i) out[field + i] = static_cast<std::uint8_t>(0x7FFFFFF0u >> (8 * i));
+    break;
+  }
+  return out;
+}
+
+bool IsStoredPicture(const test_zip::ParsedEntry& e, const char* folder) {
+  return e.central.method == 0 && e.central.compressedSize != 0 && e.central.name.starts_with(folder);
+}
+
 struct Damage {
   std::string title;
   // The damaged bytes, and the offset of the intact file's first byte in them.
@@ -44,6 +61,19 @@ const Damage kDamages[] = {
      [](const Bytes& in, std::uint64_t central, std::uint64_t&) { return Bytes(in.begin(), in.begin() + static_cast<long>(central)); }},
     {"CutAt70Percent",
      [](const Bytes& in, std::uint64_t, std::uint64_t&) { return Bytes(in.begin(), in.begin() + static_cast<long>(in.size() * 7 / 10)); }},
+    // One changed byte in a size field loses only that entry's trust in it: every entry survives.
+    {"MimetypeSizePastTheEnd",
+     [](const Bytes& in, std::uint64_t, std::uint64_t&) {
+       return SizePastTheEnd(in, [](const test_zip::ParsedEntry& e) { return e.central.name == "mimetype"; });
+     }},
+    {"StoredPictureSizePastTheEnd",
+     [](const Bytes& in, std::uint64_t, std::uint64_t&) {
+       const auto entries = test_zip::ParseZip(in).entries;
+       const bool hasPictures = std::any_of(entries.begin(), entries.end(),
+                                            [](const auto& e) { return IsStoredPicture(e, "Pictures/"); });
+       return hasPictures ? SizePastTheEnd(in, [](const auto& e) { return IsStoredPicture(e, "Pictures/"); })
+                          : SizePastTheEnd(in, [](const auto& e) { return IsStoredPicture(e, "Thumbnails/"); });
+     }},
     {"GarbagePrepended",
      [](const Bytes& in, std::uint64_t, std::uint64_t& shift) {
        Bytes out = NoiseBytes(1001, 9);

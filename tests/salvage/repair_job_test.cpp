@@ -23,8 +23,10 @@ Lines Opened(const std::wstring& p) {
           {p + L" file is extracted....\r\n", kBlack},
           {p + L" file is closed....\r\n", kBlack}};
 }
-Lines Repaired(const std::wstring& p) {
+// Most drawings of these cases hold no content.xml: the empty drawing takes its place, and says so.
+Lines Repaired(const std::wstring& p, bool contentLost = true) {
   Lines lines = Opened(p);
+  if (contentLost) lines.push_back({p + L" content.xml was lost; an empty drawing takes its place....\r\n", kBlack});
   lines.push_back({p + L" preview of file is available....\r\n", kBlack});
   lines.push_back({p + L"  Repaired....\r\n", kGreen});
   lines.push_back({kSeparatorLine, kBlack});
@@ -353,7 +355,7 @@ TEST_P(RepairRescueTest, MendedPartsAreLoggedAndTheKeepRuleFollows) {
 
   Lines expected = Opened(path);
   for (const std::wstring& line : c.lines) expected.push_back({path + line, kBlack});
-  const Lines repaired = Repaired(path);
+  const Lines repaired = Repaired(path, false);
   expected.insert(expected.end(), repaired.begin() + 3, repaired.end());
   const Lines end = End();
   expected.insert(expected.end(), end.begin(), end.end());

@@ -64,6 +64,15 @@ class ZipBuilder {
     return *this;
   }
 
+  // A data descriptor with 64-bit sizes, as an entry in the Zip64 form has.
+  ZipBuilder& Descriptor64(std::uint64_t compressed, std::uint64_t uncompressed) {
+    Raw("PK\x07\x08");
+    Le32(0);
+    Le64(compressed);
+    Le64(uncompressed);
+    return *this;
+  }
+
   ZipBuilder& Raw(const Bytes& bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
     return *this;
@@ -78,6 +87,10 @@ class ZipBuilder {
   void Le32(std::uint32_t v) {
     Le16(static_cast<std::uint16_t>(v));
     Le16(static_cast<std::uint16_t>(v >> 16));
+  }
+  void Le64(std::uint64_t v) {
+    Le32(static_cast<std::uint32_t>(v));
+    Le32(static_cast<std::uint32_t>(v >> 32));
   }
 
   Bytes bytes_;

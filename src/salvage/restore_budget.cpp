@@ -4,9 +4,9 @@
 
 namespace {
 
-// The clock is read once every this many tries: a try costs microseconds, a clock read little, but
-// neither needs doing per try.
-constexpr std::uint64_t kClockEvery = 16;
+// The clock is read before every try: a clock read costs tens of nanoseconds, while one try on a large
+// stream can run for tens of milliseconds, and the deadline must hold for those too.
+constexpr std::uint64_t kClockEvery = 1;
 
 }  // namespace
 

@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSettings;
+class QTimer;
 class WorkbenchView;
 
 // Menu command numbers.
@@ -57,6 +58,9 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void SaveFilesCommand();
   void SoftwareHelp();
   void VisitWebPage();
+  // Files another copy of the program was opened with: the frame comes to the front and lists them as
+  // Select files would, as soon as selecting is possible (not during a job or while a dialog is open).
+  void ListHandedFiles(const QStringList& files);
 
   // WorkbenchHost.
   MainFrameSurface& Frame() override { return *this; }
@@ -78,6 +82,8 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void CreateKeys();
   QAction* AddCommand(QMenu* menu, int command, const QString& text, const QString& prompt, std::function<void()> run);
   void ClearWorkingFolderAtClose();
+  void BringToFront();
+  void ListHandedFilesWhenFree();
 
   std::function<void(QWidget*)> about_;
   QLabel* logo_ = nullptr;
@@ -85,4 +91,6 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   WorkbenchView* view_ = nullptr;
   int look_ = 215;
   QHash<int, QAction*> actions_;
+  QStringList handedFiles_;
+  QTimer* handedFilesRetry_ = nullptr;
 };

@@ -31,11 +31,11 @@ QString LockPath(const WindowTestEnvironment& env) {
 }
 
 // Starts the first copy and waits until it is up: a copy that starts clears what an earlier run left in
-// the working folder.
+// the working folder. Started without files it then waits in its file dialog.
 bool StartFirstCopy(QProcess& process, const WindowTestEnvironment& env) {
   const QString leftOver = env.WorkingFolder() + QStringLiteral("/old.odg0");
   if (!QDir().mkpath(leftOver)) return false;
-  StartWindow(process, {env.Path("in.odg")}, env.Path("runtime"));
+  StartWindow(process, {}, env.Path("runtime"));
   return process.waitForStarted() && WaitUntil([&] { return !QFileInfo::exists(leftOver); }, 20000);
 }
 }  // namespace

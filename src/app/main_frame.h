@@ -81,6 +81,10 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void CreateStatusBar();
   void CreateKeys();
   QAction* AddCommand(QMenu* menu, int command, const QString& text, const QString& prompt, std::function<void()> run);
+  // A stopped job winds down after the processing flag is clear, still writing into the working folder:
+  // the close waits for its end, serving events so the window stays responsive. False when another
+  // close is already waiting.
+  bool WaitForStoppedJob();
   void ClearWorkingFolderAtClose();
   void BringToFront();
   void ListHandedFilesWhenFree();
@@ -90,6 +94,7 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   QLabel* messagePane_ = nullptr;
   WorkbenchView* view_ = nullptr;
   int look_ = 215;
+  bool waitingForJob_ = false;
   QHash<int, QAction*> actions_;
   QStringList handedFiles_;
   QTimer* handedFilesRetry_ = nullptr;

@@ -104,15 +104,18 @@ const JobCase kJobCases[] = {
        return Join({Repaired(d.good[0]), NothingFound(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]), End()});
      },
      {1, 1, 0, 0}, {0, 1, 2, 4}, {O::Repaired, O::NothingFound, O::Stopped, O::Stopped}},
-    {"StopInTheSecondOfFourAfterItsFirstEntry", [](const Drawings& d) { return d.good; }, {0, 0, 0, 0},
+    // Extraction stops with the job, so a file whose entries were found but not all written is not
+    // repaired: it goes with the rows the stop reached.
+    {"StopInTheSecondOfFourAfterItsFirstEntryLeavesItUnrepaired", [](const Drawings& d) { return d.good; }, {0, 0, 0, 0},
      [](RecordingSurface& s, const std::string& call) {
        if (call == "AppendScanRow" && s.files[1].path == s.log.back().text.substr(0, s.files[1].path.size()))
          s.frame.SetProcessing(false);
      },
      [](const Drawings& d) {
-       return Join({Repaired(d.good[0]), Repaired(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]), End()});
+       return Join({Repaired(d.good[0]), Opened(d.good[1]), Stopped(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]),
+                    End()});
      },
-     {1, 1, 0, 0}, {0, 1, 2, 4}, {O::Repaired, O::Repaired, O::Stopped, O::Stopped}},
+     {1, 0, 0, 0}, {0, 1, 4}, {O::Repaired, O::Stopped, O::Stopped, O::Stopped}},
     {"StopBetweenFiles", [](const Drawings& d) { return std::vector{d.good[0], d.good[1], d.good[2]}; }, {0, 1, 1},
      [](RecordingSurface& s, const std::string& call) {
        if (call == "SetProgressPosition" && s.progress.back() == ProgressCall{ProgressBar::Total, false, 1, 0})

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
       return button;
     });
   }
-  switch (app.StartUp(DrawingArguments(arguments))) {
+  switch (app.StartUp(DocumentArguments(arguments))) {
     case StartOutcome::kRun: return app.exec();
     case StartOutcome::kHandedOver: return EXIT_SUCCESS;
     case StartOutcome::kRefused: break;

@@ -10,6 +10,7 @@
 #include "app/html_message_box.h"
 #include "app/instance_guard.h"
 #include "app/main_frame.h"
+#include "package/document_type.h"
 #include "workbench/picture_resources.h"
 #include "workbench/workbench_view.h"
 
@@ -22,13 +23,13 @@ void MapWindowsFaces() {
 }
 }  // namespace
 
-QStringList DrawingArguments(const QStringList& arguments) {
+QStringList DocumentArguments(const QStringList& arguments) {
   QStringList drawings;
   for (const QString& argument : arguments) {
-    if (argument.endsWith(QLatin1String(".odg"), Qt::CaseInsensitive)) {
+    if (HasOpenDocumentExtension(argument.toStdString())) {
       drawings.append(QFileInfo(argument).absoluteFilePath());
     } else {
-      std::fprintf(stderr, "odrevo: %s: not an .odg file, ignored\n", argument.toLocal8Bit().constData());
+      std::fprintf(stderr, "odrevo: %s: not an OpenDocument file, ignored\n", argument.toLocal8Bit().constData());
     }
   }
   return drawings;

@@ -35,5 +35,6 @@ class OdrevoApplication : public QApplication {
   std::unique_ptr<HandoffServer> handoff_;
 };
 
-// The .odg files among `arguments`, as absolute paths; every other argument is named on stderr.
-QStringList DrawingArguments(const QStringList& arguments);
+// The OpenDocument files among `arguments` (.odg, .odt, ... and their templates, in any letter case), as
+// absolute paths; every other argument is named on stderr.
+QStringList DocumentArguments(const QStringList& arguments);

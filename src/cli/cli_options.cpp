@@ -72,7 +72,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 
 std::string UsageText() {
   return "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] [--json] FILE...\n"
-         "Rescues the contents of damaged OpenDocument Drawing (.odg) files.\n"
+         "Rescues the contents of damaged OpenDocument files: drawings, text documents,\n"
+         "spreadsheets and presentations (.odg .odt .ods .odp, and the templates .otg .ott\n"
+         ".ots .otp); each comes back as its own kind.\n"
          "\n"
          "  --extract-to DIR  leave each file's salvaged entries in DIR, one folder per file\n"
          "                    named after the file and its place on the command line\n"
@@ -84,7 +86,8 @@ std::string UsageText() {
          "                    DIR/<name>_MediaContent\n"
          "  --json            print one JSON object per file on stdout instead of the log:\n"
          "                    file, outcome, entries_found, entries_written,\n"
-         "                    placeholders_written, parts_mended, output_archive, reason\n"
+         "                    placeholders_written, parts_mended, resyncs, bits_restored,\n"
+         "                    output_archive, reason\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"
          "\n"

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "archive/wide_text.h"
+#include "salvage/bit_restoration.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ class WriteFailures {
 
 }  // namespace
 
-bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params) {
+bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
+                       std::vector<std::wstring>* restoredEntries) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.ScanRowCount();
   if (rows == 0) return false;
@@ -47,12 +49,20 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   WriteFailures failures(workbench, damagedPath);
   const MainFrameSurface& frame = *params.mainFrame;
   const auto keepGoing = [&frame] { return frame.IsProcessing(); };
+  BitRestoration restoration(params.mainFrame);
   for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
     std::wstring target = entry.name;
     if (PrepareEntryPath(base, target, workbench)) {
-      const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing);
+      const std::size_t restoredBefore = restoration.restored().size();
+      const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, &restoration);
       if (!failure.empty()) failures.Add(entry.name, failure);
+      if (failure.empty() && restoration.restored().size() > restoredBefore) {
+        workbench.AppendLogLine(damagedPath + L" " + entry.name +
+                                    L" had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n",
+                                kBlack);
+        if (restoredEntries) restoredEntries->push_back(entry.name);
+      }
     }
     workbench.SetProgressPosition(ProgressBar::File, i);
   }

@@ -5,15 +5,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "salvage/job_surface.h"
+
+class BitRestoration;
 
 // Writes every row of the scan table below `folder`. False, with nothing done, when the scan table is
 // empty; true otherwise however many entries could be written. An entry that the system refuses to
 // write is logged in black with the system's words, and extraction goes on with the next row. A cleared
 // processing flag ends extraction within one buffer of the entry being written (that entry is left out),
-// so Stop takes effect at once even inside one huge entry.
-bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params);
+// so Stop takes effect at once even inside one huge entry. An entry whose one damaged bit was restored
+// (see bit_restoration.h) is logged in black and its name added to `restoredEntries` when given.
+bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
+                       std::vector<std::wstring>* restoredEntries = nullptr);
 
 // Removes every ':' from `name`, creates the subfolders it implies below `folder` (which ends in a
 // separator) and turns `name` into the full target path. False, with nothing created, for a name that
@@ -26,6 +31,8 @@ bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, WorkbenchS
 // a partial file. Empty when the file was written or the entry's data is damaged or cut short;
 // otherwise the system's words for the failure (a full disk, a file size limit, a name the file system
 // refuses, the damaged file no longer readable). `keepGoing`, when given, is asked before every buffer
-// that is read, copied or inflated; once it says no the entry is abandoned and nothing is written.
+// that is read, copied or inflated; once it says no the entry is abandoned and nothing is written. With
+// `restoration`, an entry whose data no longer matches its CRC-32 by one flipped bit is restored, within
+// the restoration's budget.
 std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
-                          const std::function<bool()>& keepGoing = {});
+                          const std::function<bool()>& keepGoing = {}, BitRestoration* restoration = nullptr);

@@ -4,6 +4,7 @@
 // system (a full disk, a file size limit, a name the file system refuses) is handed back in its words.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
 #include "package/file_io.h"
+#include "salvage/bit_restoration.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/inflated_prefix.h"
 #include "salvage/working_folder.h"
@@ -28,12 +30,13 @@ std::wstring LastError() { return SystemErrorText(errno); }
 
 // Only bytes that are in the damaged file are copied: a stored entry cut short is skipped, never padded.
 std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath,
-                        const std::function<bool()>& keepGoing) {
+                        const std::function<bool()>& keepGoing, BitRestoration* restoration) {
   PendingFile target(targetPath);
   if (!target.valid()) return LastError();
   const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd(), keepGoing);
   if (copied < 0) return LastError();
   if (copied != static_cast<long long>(entry.compressedSize)) return {};
+  if (restoration) restoration->RestoreStored(entry, target.fd());
   return target.Commit(PendingFile::Replace::RemovingFirst) ? std::wstring() : LastError();
 }
 
@@ -71,9 +74,9 @@ class CompressedCopy {
 };
 
 // Repeated unpacks into a bounded buffer; true only when the reader finished with AR_OK after exactly
-// `entry.uncompressedSize` bytes. A write that fails sets `writeError`.
+// `entry.uncompressedSize` bytes, whose CRC-32 is then `crc`. A write that fails sets `writeError`.
 bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError,
-                 const std::function<bool()>& keepGoing) {
+                 std::uint32_t& crc, const std::function<bool()>& keepGoing) {
   // No bigger than the entry claims: a fresh megabyte for every small part cost more in page faults than
   // the inflating itself.
   RawBuffer buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
@@ -88,6 +91,7 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
     if (rc != AR_OK && rc != AR_MORE_DATA) return false;
     const std::uint32_t chunk = request.compressedSize;  // after an unpack: bytes produced
     if (chunk > buffer.size() || produced + chunk > entry.uncompressedSize) return false;
+    crc = static_cast<std::uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(chunk)));
     if (chunk != 0 && !WriteAll(out, buffer.data(), chunk)) {
       writeError = LastError();
       return false;
@@ -97,9 +101,10 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
   return rc == AR_OK && produced == entry.uncompressedSize;
 }
 
-// True when the whole entry was written; a failure of the system sets `failure`.
+// True when the whole entry was written, its output's CRC-32 in `crc`; a failure of the system sets
+// `failure`.
 bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath, std::wstring& failure,
-             const std::function<bool()>& keepGoing) {
+             std::uint32_t& crc, const std::function<bool()>& keepGoing) {
   CompressedCopy compressed(entry, damaged, keepGoing);
   if (!compressed.ready()) {
     failure = compressed.error();
@@ -114,7 +119,7 @@ bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetP
     ArchiveReaderClose(reader);
     return false;
   }
-  const bool complete = InflateInto(reader, entry, target.fd(), failure, keepGoing);
+  const bool complete = InflateInto(reader, entry, target.fd(), failure, crc, keepGoing);
   ArchiveReaderClose(reader);
   if (!complete) return false;
   if (target.Commit(PendingFile::Replace::RemovingFirst)) return true;
@@ -125,11 +130,11 @@ bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetP
 }  // namespace
 
 std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
-                          const std::function<bool()>& keepGoing) {
+                          const std::function<bool()>& keepGoing, BitRestoration* restoration) {
   if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return {};
   UniqueFd damaged = OpenForReading(damagedPath);
   if (!damaged.valid()) return LastError();
-  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, keepGoing);
+  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, keepGoing, restoration);
   // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
   // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size cannot be
   // told complete and is left out. A write the system refused is reported, not rescued.
@@ -139,8 +144,17 @@ std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damaged
     return {};
   }
   std::wstring failure;
-  if (!Inflate(entry, damaged.get(), targetPath, failure, keepGoing) && failure.empty() && xml &&
-      !(keepGoing && !keepGoing()))
-    KeepInflatedPrefix(entry, damaged.get(), targetPath);
-  return failure;
+  std::uint32_t crc = 0;
+  const bool complete = Inflate(entry, damaged.get(), targetPath, failure, crc, keepGoing);
+  // A stream that failed, ended short or inflated to another CRC-32 may owe it all to one flipped bit;
+  // a restored entry replaces what was written. A stop leaves the entry as it is.
+  const bool restorable = restoration && entry.crcKnown && (!complete || crc != entry.crc32);
+  if (!failure.empty() || (complete && !restorable) || (!restorable && !xml)) return failure;
+  const auto stopped = [&keepGoing] { return keepGoing && !keepGoing(); };
+  if (stopped()) return {};
+  if (restorable &&
+      (restoration->RestoreDeflated(entry, damaged.get(), targetPath, xml, failure) || !failure.empty()))
+    return failure;
+  if (!complete && xml && !stopped()) KeepInflatedPrefix(entry, damaged.get(), targetPath);
+  return {};
 }

@@ -63,6 +63,8 @@ Window NextSignature(ScanReader& reader, std::uint64_t from, bool descriptors, c
 struct LocalHeader {
   std::uint16_t flags;
   std::uint16_t method;
+  std::uint32_t crc32;
+  bool crcKnown;
   std::uint32_t compressedSize;
   std::uint32_t uncompressedSize;
   std::uint16_t nameLength;
@@ -71,7 +73,10 @@ struct LocalHeader {
 
 LocalHeader ParseHeaderFields(const std::uint8_t* f) {
   // f points at "version needed to extract", 4 bytes after the signature.
-  return {Le16(f + 2), Le16(f + 4), Le32(f + 14), Le32(f + 18), Le16(f + 22), Le16(f + 24)};
+  // A CRC-32 of 0 is taken as not given: streaming writers leave the field 0 (with or without the
+  // descriptor flag), and real data has that CRC once in four billion.
+  const std::uint32_t crc = Le32(f + 10);
+  return {Le16(f + 2), Le16(f + 4), crc, crc != 0, Le32(f + 14), Le32(f + 18), Le16(f + 22), Le16(f + 24)};
 }
 
 // Which data-descriptor search a header calls for. The literal rule (deflated, both sizes 0) is widened
@@ -115,6 +120,8 @@ void ApplyDataDescriptor(ScanReader& reader, std::uint64_t r, std::uint64_t data
                             (window.start >= dataOffset && compressed == uncompressed &&
                              compressed == window.start - dataOffset);
     if (believable) {
+      h.crc32 = Le32(fields);
+      h.crcKnown = h.crc32 != 0;
       h.compressedSize = compressed;
       h.uncompressedSize = uncompressed;
       return;
@@ -162,7 +169,8 @@ std::optional<std::uint64_t> ProcessHeader(ScanReader& reader, std::uint64_t sta
       state.full = true;
       return std::nullopt;
     }
-    state.params.workbench->AppendScanRow(SalvageEntry{h.compressedSize, h.uncompressedSize, name, dataOffset});
+    state.params.workbench->AppendScanRow(
+        SalvageEntry{h.compressedSize, h.uncompressedSize, name, dataOffset, h.crc32, h.crcKnown});
     ++state.rows;
   }
   return dataOffset + h.compressedSize;

@@ -45,6 +45,15 @@ struct WorkingFolderState {
   std::wstring problem;
 };
 
+// An entry name as the archive stored it: the name's own bytes, with '/' separators.
+std::string PartNameOf(const std::wstring& entryName) {
+  std::string bytes;
+  if (!ToLatin1(entryName, bytes)) bytes = ToUtf8(entryName);
+  for (char& c : bytes)
+    if (c == '\\') c = '/';
+  return bytes;
+}
+
 RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
   RepairReport report;
   report.outcome = outcome;
@@ -66,13 +75,16 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     return report;
   }
   report.outcome = RepairOutcome::NothingFound;
-  if (ExtractAllEntries(folder, path, params)) {
+  std::vector<std::wstring> restored;
+  if (ExtractAllEntries(folder, path, params, &restored)) {
     // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
     // the rows the stop reached, and Save leaves it out.
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
+    for (const std::wstring& name : restored) report.bitsRestored.push_back(PartNameOf(name));
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
     report.mendedParts = std::move(package.mendedParts);
+    report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);

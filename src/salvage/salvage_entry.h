@@ -9,6 +9,11 @@ struct SalvageEntry {
   std::uint32_t uncompressedSize = 0;  // bytes the entry has once decompressed
   std::wstring name;                   // converted name, '\' separators, at most 1023 characters
   std::uint64_t dataOffset = 0;        // offset of the entry's first data byte in the damaged file
+  // The CRC-32 of the entry's uncompressed data, from its data descriptor or its local header; only
+  // used to prove that a damaged bit was restored exactly. Unknown when the header defers it to a
+  // descriptor that was not found, or gives 0.
+  std::uint32_t crc32 = 0;
+  bool crcKnown = false;
 };
 
 inline constexpr std::size_t kMaxEntryNameLength = 1023;

@@ -12,6 +12,7 @@
 #include "repack/save_job.h"
 #include "salvage/repair_job.h"
 #include "salvage/working_folder.h"
+#include "workbench/document_files.h"
 #include "workbench/file_list.h"
 #include "workbench/instruction_texts.h"
 #include "workbench/job_runner.h"
@@ -43,7 +44,7 @@ void WorkbenchView::SelectFiles() {
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("selectFilesDialog"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilter(QStringLiteral("Draw File (*.odg)"));
+  dialog.setNameFilters(SelectFilesNameFilters());
   dialog.setDefaultSuffix(QStringLiteral("odg"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   CentreOnFrame(&dialog);

@@ -1,4 +1,4 @@
-// Drops on the workbench: drawings dragged from a file manager are listed as damaged files, and a
+// Drops on the workbench: OpenDocument files dragged from a file manager are listed as damaged files, and a
 // folder dropped on the destination field becomes the destination. The drag source is only ever offered
 // a copy and is told at the drop that nothing was done, so a source that honours moves never deletes
 // the user's originals.
@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "workbench/document_files.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/prompt_edit.h"
@@ -48,7 +49,7 @@ void WorkbenchView::dropEvent(QDropEvent* event) {
   const bool wasEmpty = fileList_->RowCount() == 0;
   for (const QUrl& url : data->urls()) {
     const QString path = url.toLocalFile().trimmed();
-    if (path.contains(QLatin1String(".odg"))) fileList_->AppendRow(path);
+    if (IsDroppedDocumentPath(path)) fileList_->AppendRow(path);
   }
   // Rows dropped into an empty list can be repaired at once, as if they had been selected.
   if (wasEmpty && fileList_->RowCount() > 0) {

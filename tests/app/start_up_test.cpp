@@ -14,11 +14,15 @@
 class StartUpTest : public QObject {
   Q_OBJECT
  private slots:
-  void onlyDrawingsAmongTheArgumentsAreListed() {
-    const QStringList listed =
-        DrawingArguments({QStringLiteral("/d/a.odg"), QStringLiteral("notes.txt"), QStringLiteral("/d/B.ODG"), QStringLiteral("rel.odg")});
+  void onlyOpenDocumentFilesAmongTheArgumentsAreListed() {
+    const QStringList listed = DocumentArguments(
+        {QStringLiteral("/d/a.odg"), QStringLiteral("notes.txt"), QStringLiteral("/d/B.ODG"), QStringLiteral("rel.odg"),
+         QStringLiteral("/d/letter.odt"), QStringLiteral("/d/Budget.ODS"), QStringLiteral("/d/talk.odp"),
+         QStringLiteral("/d/form.ott"), QStringLiteral("/d/old.doc"), QStringLiteral("/d/plan.otg")});
     QCOMPARE(listed, (QStringList{QStringLiteral("/d/a.odg"), QStringLiteral("/d/B.ODG"),
-                                  QDir::current().absoluteFilePath(QStringLiteral("rel.odg"))}));
+                                  QDir::current().absoluteFilePath(QStringLiteral("rel.odg")), QStringLiteral("/d/letter.odt"),
+                                  QStringLiteral("/d/Budget.ODS"), QStringLiteral("/d/talk.odp"),
+                                  QStringLiteral("/d/form.ott"), QStringLiteral("/d/plan.otg")}));
   }
 
   void looks_data() {

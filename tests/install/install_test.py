@@ -18,7 +18,9 @@ import unittest
 import xml.etree.ElementTree as ET
 
 APP_ID = "org.example.Odrevo"
-ODG = "application/vnd.oasis.opendocument.graphics"
+OPEN_DOCUMENT_TYPES = ["application/vnd.oasis.opendocument." + kind
+                       for kind in ("text", "text-template", "spreadsheet", "spreadsheet-template", "presentation",
+                                    "presentation-template", "graphics", "graphics-template")]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 ARGS = None
 ROOT = None
@@ -67,11 +69,12 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.strip(), f"odrevo-cli {ARGS.version}")
 
-    def test_the_menu_entry_opens_drawings_with_the_window(self):
+    def test_the_menu_entry_opens_every_opendocument_file_with_the_window(self):
         entry = desktop_entry()
         self.assertEqual(entry["Exec"], "odrevo %F")
         self.assertEqual(entry["Icon"], APP_ID)
-        self.assertIn(ODG, entry["MimeType"].split(";"))
+        for media_type in OPEN_DOCUMENT_TYPES:
+            self.assertIn(media_type, entry["MimeType"].split(";"))
 
     def test_desktop_file_validate_accepts_the_menu_entry(self):
         need_tool(self, "desktop-file-validate")

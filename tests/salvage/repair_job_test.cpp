@@ -314,13 +314,25 @@ const RescueCase kRescueCases[] = {
      true},
     {"RootLostGivesWay", std::string(3000, 'x'), "<s/>",
      {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
-    // Well-formed, but the flipped bit garbled the office namespace that every element relies on.
-    {"RootInNoOdfNamespaceGivesWay",
+    // Well-formed, but the flipped bit garbled the office namespace that every element relies on: the
+    // root's declarations are set right and every page stays.
+    {"RootNamespaceOneByteOffIsSetRight",
      std::regex_replace(kOfficeRoot, std::regex("opendocument:xmlns:office"), "opendocument:xmlns:offiae") +
          Pages(60) + "</office:drawing></office:body></office:document-content>",
-     "<s/>", {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
+     "<s/>", {L" content.xml had faults that were mended in place; nothing of it was lost....\r\n"}, false},
+    // A root of another vocabulary altogether is no drawing: it gives way.
+    {"RootOfAnotherDocumentGivesWay",
+     "<other:document xmlns:other=\"urn:example:other\">" + std::string(3000, 'x') + "</other:document>", "<s/>",
+     {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
+    {"DamageSkippedAndTheRestKept", kOfficeRoot + Pages(30) + "<draw:pa\x01ge/>" + Pages(30) +
+         "</office:drawing></office:body></office:document-content>", "<s/>",
+     {L" content.xml was damaged; what could be read before and after the damaged places has been kept, but the "
+      L"text near them may be garbled....\r\n"}, false},
     {"OtherPartsToo", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
-     "<s><t>x</s>", {L" styles.xml was damaged; the part before the damage has been kept....\r\n"}, false},
+     "<s><t>x</s>",
+     {L" styles.xml was damaged; what could be read before and after the damaged places has been kept, but the "
+      L"text near them may be garbled....\r\n"},
+     false},
 };
 
 class RepairRescueTest : public testing::TestWithParam<RescueCase> {};

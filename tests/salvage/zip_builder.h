@@ -2,6 +2,8 @@
 // Builds damaged ZIP files byte by byte: local headers with any field values, raw bytes, descriptors.
 // Header-only, because the layer's test program is made of its *_test.cpp files.
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -13,7 +15,12 @@ struct HeaderFields {
   std::uint32_t compressedSize = 0;
   std::uint32_t uncompressedSize = 0;
   Bytes extra;
+  std::uint32_t crc32 = 0;
 };
+
+inline std::uint32_t Crc32Of(const Bytes& data) {
+  return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+}
 
 class ZipBuilder {
  public:
@@ -25,7 +32,7 @@ class ZipBuilder {
     Le16(fields.flags);
     Le16(fields.method);
     Le32(0);  // time and date
-    Le32(0);  // CRC-32
+    Le32(fields.crc32);
     Le32(fields.compressedSize);
     Le32(fields.uncompressedSize);
     Le16(static_cast<std::uint16_t>(name.size()));
@@ -38,18 +45,20 @@ class ZipBuilder {
 
   std::uint64_t Stored(std::string_view name, const Bytes& data) {
     const auto size = static_cast<std::uint32_t>(data.size());
-    return Header(name, {0, 0, size, size, {}}, data);
+    return Header(name, {0, 0, size, size, {}, Crc32Of(data)}, data);
   }
 
   std::uint64_t Deflated(std::string_view name, const Bytes& plain) {
     const Bytes packed = RawDeflate(plain);
-    return Header(name, {8, 0, static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(plain.size()), {}},
+    return Header(name,
+                  {8, 0, static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(plain.size()), {},
+                   Crc32Of(plain)},
                   packed);
   }
 
-  ZipBuilder& Descriptor(std::uint32_t compressed, std::uint32_t uncompressed) {
+  ZipBuilder& Descriptor(std::uint32_t compressed, std::uint32_t uncompressed, std::uint32_t crc = 0) {
     Raw("PK\x07\x08");
-    Le32(0);
+    Le32(crc);
     Le32(compressed);
     Le32(uncompressed);
     return *this;

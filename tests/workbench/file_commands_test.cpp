@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "window_support/window_test_support.h"
+#include "workbench/document_files.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/picture_box.h"
@@ -138,6 +139,12 @@ class FileCommandsTest : public QObject {
     QCOMPARE(view_->Files()->RowCount(), 1);
   }
 
+  void theFileDialogOffersDrawingsFirstThenEveryOpenDocumentFile() {
+    QCOMPARE(SelectFilesNameFilters(),
+             (QStringList{QStringLiteral("Draw File (*.odg)"),
+                          QStringLiteral("OpenDocument files (*.odt *.ods *.odp *.odg *.ott *.ots *.otp *.otg)")}));
+  }
+
   void drops_data() {
     QTest::addColumn<QStringList>("listed");  // rows before the drop
     QTest::addColumn<QStringList>("dropped");
@@ -152,6 +159,9 @@ class FileCommandsTest : public QObject {
         << QStringList{} << QStringList{"/d/a.odg", "/d/a.odg"} << QStringList{"/d/a.odg", "/d/a.odg"} << 1;
     QTest::newRow("onto a listed list, a listed file again")
         << QStringList{"/d/a.odg"} << QStringList{"/d/a.odg"} << QStringList{"/d/a.odg", "/d/a.odg"} << 3;
+    QTest::newRow("every OpenDocument kind and template")
+        << QStringList{} << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg", "/d/h.doc"}
+        << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg"} << 1;
   }
   void drops() {
     QFETCH(QStringList, listed);
@@ -260,6 +270,22 @@ class FileCommandsTest : public QObject {
     QTEST(view_->RequestPreview(1), "result");
     QTEST(view_->Preview()->HasPicture(), "picture");
     QTEST(view_->Preview()->Message(), "message");
+  }
+
+  void everyKindShowsItsThumbnail() {
+    const QStringList names{QStringLiteral("letter.odt"), QStringLiteral("budget.ods"), QStringLiteral("talk.odp"),
+                            QStringLiteral("form.OTT")};
+    QStringList paths;
+    for (const QString& name : names) paths.append(QStringLiteral("/d/") + name);
+    view_->AddSelectedFiles(paths);
+    for (int row = 0; row < names.size(); ++row)
+      WritePicture(env_->WorkingFolder() + QLatin1Char('/') + names[row] + QString::number(row) +
+                       QStringLiteral("/Thumbnails/thumbnail.png"),
+                   true);
+    for (int row = 0; row < names.size(); ++row) {
+      QCOMPARE(view_->RequestPreview(row), 1);
+      QVERIFY(view_->Preview()->HasPicture());
+    }
   }
 
   void previewBeforeAnyRepairAndOfARowAddedLater() {

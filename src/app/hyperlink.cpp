@@ -9,7 +9,10 @@
 #include "app/link_error_text.h"
 #include "app/shell_open.h"
 
-HyperLink::HyperLink(QWidget* parent) : QLabel(parent), opener_(OpenThroughShellResult) {
+HyperLink::HyperLink(QWidget* parent)
+    : QLabel(parent), opener_([this](const QString& target, std::function<void(int)> done) {
+        OpenThroughShellThen(target, this, std::move(done));
+      }) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setAutoFillBackground(false);
@@ -28,6 +31,10 @@ void HyperLink::Attach() {
   setCursor(Qt::PointingHandCursor);
   setToolTip(target_);
   Restyle();
+}
+
+void HyperLink::SetOpener(Opener opener) {
+  opener_ = [opener = std::move(opener)](const QString& target, std::function<void(int)> done) { done(opener(target)); };
 }
 
 void HyperLink::SetURL(const QString& target) {
@@ -65,7 +72,10 @@ void HyperLink::mouseReleaseEvent(QMouseEvent* event) {
 
 void HyperLink::Click() {
   SetHovered(false);
-  const int result = opener_(target_);
+  opener_(target_, [this](int result) { Opened(result); });
+}
+
+void HyperLink::Opened(int result) {
   visited_ = result > 32;
   Restyle();
   if (visited_) return;

@@ -17,6 +17,8 @@ class HyperLink : public QLabel {
  public:
   // Opens a target and returns the shell's result code (above 32 is success).
   using Opener = std::function<int(const QString& target)>;
+  // Opens a target and hands the result code to the callback once it is known.
+  using DeferredOpener = std::function<void(const QString& target, std::function<void(int)> done)>;
 
   explicit HyperLink(QWidget* parent = nullptr);
 
@@ -33,8 +35,10 @@ class HyperLink : public QLabel {
   LinkColours Colours() const { return colours_; }
   // With `fit` false the link keeps the rectangle it was given.
   void SetAutoSize(bool fit) { adjustToFit_ = fit; }
-  // What a click uses to open the target; the desktop's opener unless replaced.
-  void SetOpener(Opener opener) { opener_ = std::move(opener); }
+  // What a click uses to open the target; the desktop's opener unless replaced. The desktop's opener
+  // reports once the opening program has ended; the window goes on meanwhile.
+  void SetOpener(Opener opener);
+  void SetOpener(DeferredOpener opener) { opener_ = std::move(opener); }
 
   bool Hovered() const { return hovered_; }
   bool Visited() const { return visited_; }
@@ -46,6 +50,7 @@ class HyperLink : public QLabel {
 
  private:
   void Click();
+  void Opened(int result);
   void SetHovered(bool hovered);
   void FitToText();
   void Restyle();
@@ -59,5 +64,5 @@ class HyperLink : public QLabel {
   bool attached_ = false;
   QFont plainFont_;
   QFont underlinedFont_;
-  Opener opener_;
+  DeferredOpener opener_;
 };

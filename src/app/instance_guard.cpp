@@ -1,7 +1,6 @@
 #include "app/instance_guard.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "salvage/working_folder.h"
 #include "workbench/wide_qstring.h"
@@ -18,8 +17,6 @@ QString GuardFileName(const QString& guardName) {
 }
 
 QString GuardFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable()) return runtime;
   std::wstring folder;
   std::wstring error;
   if (PrivateTempFolder(folder, error)) return ToQString(folder);
@@ -27,7 +24,7 @@ QString GuardFolder() {
 }
 
 InstanceGuard::InstanceGuard(const QString& folder, const QString& guardName)
-    : lock_(std::make_unique<QLockFile>(QDir(folder).filePath(GuardFileName(guardName)))) {
+    : folder_(folder), lock_(std::make_unique<QLockFile>(QDir(folder).filePath(GuardFileName(guardName)))) {
   // Age never makes a lock stale, only the death of the process that holds it.
   lock_->setStaleLockTime(0);
   anotherCopy_ = !lock_->tryLock(0) && lock_->error() == QLockFile::LockFailedError;

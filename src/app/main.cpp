@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
       return button;
     });
   }
-  if (!app.StartUp(DocumentArguments(arguments))) return EXIT_FAILURE;
-  return app.exec();
+  switch (app.StartUp(DocumentArguments(arguments))) {
+    case StartOutcome::kRun: return app.exec();
+    case StartOutcome::kHandedOver: return EXIT_SUCCESS;
+    case StartOutcome::kRefused: break;
+  }
+  return EXIT_FAILURE;
 }

@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <utility>
 
 #include "app/application_look.h"
 #include "app/html_message_box.h"
@@ -78,6 +81,10 @@ MainFrame::MainFrame(std::function<void(QWidget*)> about, bool showSplash) : abo
   CreateKeys();
   AvailabilityChanged();
   logo_->raise();
+  handedFilesRetry_ = new QTimer(this);
+  handedFilesRetry_->setSingleShot(true);
+  handedFilesRetry_->setInterval(200);
+  connect(handedFilesRetry_, &QTimer::timeout, this, &MainFrame::ListHandedFilesWhenFree);
 }
 
 MainFrame::~MainFrame() {
@@ -181,6 +188,8 @@ void MainFrame::CreateStatusBar() {
 
 void MainFrame::CreateKeys() {
   // Ctrl+N and Ctrl+O select files, Ctrl+S saves, whatever the menu texts show beside Remove and Repair.
+  // F1 and Ctrl+Q are the desktop's keys for help and for quitting; quitting goes through the close
+  // handling like every other way out.
   const auto bind = [this](const QKeySequence& keys, std::function<void()> run, const char* name) {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setObjectName(QLatin1String(name));
@@ -189,6 +198,8 @@ void MainFrame::CreateKeys() {
   bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { SelectFilesCommand(); }, "newShortcut");
   bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { SelectFilesCommand(); }, "openShortcut");
   bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveFilesCommand(); }, "saveShortcut");
+  bind(QKeySequence(Qt::Key_F1), [this] { SoftwareHelp(); }, "helpShortcut");
+  bind(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); }, "quitShortcut");
 }
 
 QAction* MainFrame::Action(int command) const { return actions_.value(command); }
@@ -224,6 +235,27 @@ void MainFrame::VisitWebPage() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   OpenThroughShell(QStringLiteral(ODREVO_PRODUCT_PAGE));
   QApplication::restoreOverrideCursor();
+}
+
+void MainFrame::ListHandedFiles(const QStringList& files) {
+  handedFiles_.append(files);
+  BringToFront();
+  ListHandedFilesWhenFree();
+}
+
+void MainFrame::BringToFront() {
+  if (isMinimized()) showMaximized();
+  raise();
+  activateWindow();
+}
+
+void MainFrame::ListHandedFilesWhenFree() {
+  if (handedFiles_.isEmpty() || !view_) return;
+  if (!view_->SelectAllowed() || view_->JobRunning() || QApplication::activeModalWidget()) {
+    handedFilesRetry_->start();
+    return;
+  }
+  view_->AddSelectedFiles(std::exchange(handedFiles_, {}));
 }
 
 void MainFrame::ApplyLook(int value) {
@@ -287,7 +319,10 @@ void MainFrame::resizeEvent(QResizeEvent* event) {
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == logo_) {
     if (event->type() == QEvent::MouseMove) ShowStatusText(kProductName);
-    if (event->type() == QEvent::MouseButtonRelease) OpenThroughShell(QStringLiteral(ODREVO_HOME_PAGE));
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      OpenThroughShell(QStringLiteral(ODREVO_HOME_PAGE));
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

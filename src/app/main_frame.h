@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSettings;
+class QTimer;
 class WorkbenchView;
 
 // Menu command numbers.
@@ -57,6 +58,9 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void SaveFilesCommand();
   void SoftwareHelp();
   void VisitWebPage();
+  // Files another copy of the program was opened with: the frame comes to the front and lists them as
+  // Select files would, as soon as selecting is possible (not during a job or while a dialog is open).
+  void ListHandedFiles(const QStringList& files);
 
   // WorkbenchHost.
   MainFrameSurface& Frame() override { return *this; }
@@ -82,6 +86,8 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   // close is already waiting.
   bool WaitForStoppedJob();
   void ClearWorkingFolderAtClose();
+  void BringToFront();
+  void ListHandedFilesWhenFree();
 
   std::function<void(QWidget*)> about_;
   QLabel* logo_ = nullptr;
@@ -90,4 +96,6 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   int look_ = 215;
   bool waitingForJob_ = false;
   QHash<int, QAction*> actions_;
+  QStringList handedFiles_;
+  QTimer* handedFilesRetry_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/about_dialog.h"
+#include "app/file_handoff.h"
 #include "app/html_message_box.h"
 #include "app/instance_guard.h"
 #include "app/main_frame.h"
@@ -45,13 +46,17 @@ OdrevoApplication::OdrevoApplication(int& argc, char** argv) : QApplication(argc
 
 OdrevoApplication::~OdrevoApplication() = default;
 
-bool OdrevoApplication::StartUp(const QStringList& files) {
+StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
   guard_ = std::make_unique<InstanceGuard>();
   if (guard_->AnotherCopyRunning()) {
+    if (HandFilesToRunningCopy(HandoffSocketPath(), files)) return StartOutcome::kHandedOver;
     PlainSystemMessage(QStringLiteral("Another instance of application is already running"), QStringLiteral("Odrevo"));
-    return false;
+    return StartOutcome::kRefused;
   }
   frame_ = std::make_unique<MainFrame>([this](QWidget* owner) { About(owner); });
+  handoff_ = std::make_unique<HandoffServer>();
+  QObject::connect(handoff_.get(), &HandoffServer::FilesHanded, frame_.get(), &MainFrame::ListHandedFiles);
+  handoff_->Listen(HandoffSocketPath());
   frame_->showMaximized();
   frame_->repaint();
   // The first sight of the program is the file selection, or the files the desktop handed over.
@@ -62,7 +67,7 @@ bool OdrevoApplication::StartUp(const QStringList& files) {
       frame_->View()->AddSelectedFiles(files);
     }
   });
-  return true;
+  return StartOutcome::kRun;
 }
 
 void OdrevoApplication::About(QWidget* owner) {

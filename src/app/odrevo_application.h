@@ -1,12 +1,21 @@
 #pragma once
 // Start-up: one running copy per user, the settings store, the main window shown maximized, and then
-// either the file selection at once or the files the desktop passed on the command line.
+// either the file selection at once or the files the desktop passed on the command line. A copy started
+// with files while another runs hands them over to it and ends quietly.
 
 #include <QApplication>
 #include <memory>
 
+class HandoffServer;
 class InstanceGuard;
 class MainFrame;
+
+// What start-up decided.
+enum class StartOutcome {
+  kRun,         // the window is up; run the event loop
+  kRefused,     // another copy runs and was told nothing: the refusal message was shown
+  kHandedOver,  // another copy runs and took this copy's files
+};
 
 class OdrevoApplication : public QApplication {
   Q_OBJECT
@@ -14,8 +23,8 @@ class OdrevoApplication : public QApplication {
   OdrevoApplication(int& argc, char** argv);
   ~OdrevoApplication() override;
 
-  // Runs the start-up steps; false when the program must end at once (another copy runs).
-  bool StartUp(const QStringList& files);
+  // Runs the start-up steps; anything but kRun means the program ends at once.
+  StartOutcome StartUp(const QStringList& files);
   MainFrame* Frame() const { return frame_.get(); }
   // Runs the About box over `owner`.
   void About(QWidget* owner);
@@ -23,6 +32,7 @@ class OdrevoApplication : public QApplication {
  private:
   std::unique_ptr<InstanceGuard> guard_;
   std::unique_ptr<MainFrame> frame_;
+  std::unique_ptr<HandoffServer> handoff_;
 };
 
 // The OpenDocument files among `arguments` (.odg, .odt, ... and their templates, in any letter case), as

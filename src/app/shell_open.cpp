@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -26,3 +27,46 @@ int OpenThroughShellResult(const QString& target) {
 }
 
 bool OpenThroughShell(const QString& target) { return OpenThroughShellResult(target) > 32; }
+
+int ResultOfOpenerStatus(int status) {
+  switch (status) {
+    case 0: return kShellOpened;
+    case 2: return kShellFileNotFound;
+    case 3: return kShellNoAssociation;
+    default:
+      // xdg-open's other failures (1 a bad command line, 4 the action failed) are reported with their
+      // number; a status beyond the codes' range did not come from xdg-open itself.
+      return status > 0 && status <= 32 ? status : kShellOutOfResources;
+  }
+}
+
+void OpenThroughShellThen(const QString& target, QObject* context, std::function<void(int result)> done) {
+  if (target.isEmpty()) {
+    done(kShellFileNotFound);
+    return;
+  }
+  const QUrl url = UrlOf(target);
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) {
+    done(QDesktopServices::openUrl(url) ? kShellOpened : kShellNoAssociation);
+    return;
+  }
+  // Not owned by `context`: xdg-open may wait for the program it starts, which must not be killed when
+  // the window that asked goes away. The process deletes itself when it ends.
+  auto* process = new QProcess();
+  QPointer<QObject> asker(context);
+  const auto report = [asker, done = std::move(done)](int result) {
+    if (asker) done(result);
+  };
+  QObject::connect(process, &QProcess::finished, process, [process, report](int status, QProcess::ExitStatus how) {
+    process->deleteLater();
+    report(how == QProcess::NormalExit ? ResultOfOpenerStatus(status) : kShellOutOfResources);
+  });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    process->deleteLater();
+    report(kShellOutOfResources);
+  });
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->start(opener, {url.toString(QUrl::FullyEncoded)});
+}

@@ -18,6 +18,8 @@ void EstimatingProgressBar::ResetEstimate() { estimate_.Reset(); }
 void EstimatingProgressBar::SetRange(int lower, int upper) {
   ResetEstimate();
   QProgressBar::setRange(lower & 0xFFFF, upper & 0xFFFF);
+  // The base repaints only when the range differs; the text of the last run must go either way.
+  update();
 }
 
 void EstimatingProgressBar::SetPosition(int position) {

@@ -70,6 +70,7 @@ void FileList::SetWatermark(const QPixmap& picture, QSize size) {
 
 void FileList::mousePressEvent(QMouseEvent* event) {
   QTreeWidget::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
   const QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid()) emit PreviewRequested(index.row());
 }
@@ -84,12 +85,14 @@ void FileList::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FileList::keyPressEvent(QKeyEvent* event) {
+  keysDown_.insert(event->key());
   QTreeWidget::keyPressEvent(event);
   RequestPreviewOfCurrentRow();
 }
 
 void FileList::keyReleaseEvent(QKeyEvent* event) {
   QTreeWidget::keyReleaseEvent(event);
+  if (!keysDown_.remove(event->key())) return;
   RequestPreviewOfCurrentRow();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The list of damaged files: one row per file, its text the full path, its data the repaired mark.
-// Several rows can be selected. A click, and every key press and release, asks the view for the preview
-// of the row acted on; hovering a row puts its path into the status bar.
+// Several rows can be selected. A left click, and every key press and its release, asks the view for
+// the preview of the row acted on; hovering a row puts its path into the status bar. A key released
+// here that was pressed elsewhere (the Enter that closed a dialog) asks nothing.
 
+#include <QSet>
 #include <QTreeWidget>
 
 class FileList : public QTreeWidget {
@@ -33,4 +35,5 @@ class FileList : public QTreeWidget {
  private:
   void RequestPreviewOfCurrentRow();
   QIcon rowIcon_;
+  QSet<int> keysDown_;
 };

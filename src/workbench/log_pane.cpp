@@ -22,6 +22,21 @@ LogPane::LogPane(QWidget* parent) : QTextEdit(parent) {
   QFont bold = font();
   bold.setBold(true);
   setFont(bold);
+  // The document's layout may grow the scroll range after an append has returned; a view that was at
+  // the end stays there through every such growth.
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) { KeepEndInView(maximum); });
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (bar->maximum() == lastMaximum_) followEnd_ = value >= bar->maximum();
+  });
+}
+
+bool LogPane::ShowsEnd() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum(); }
+
+void LogPane::KeepEndInView(int maximum) {
+  QScrollBar* bar = verticalScrollBar();
+  lastMaximum_ = maximum;
+  if (followEnd_) bar->setValue(maximum);
 }
 
 void LogPane::SetLogText(const QString& text) {
@@ -29,6 +44,8 @@ void LogPane::SetLogText(const QString& text) {
 }
 
 void LogPane::AppendLogLine(const QString& text, Colour colour) {
+  QScrollBar* bar = verticalScrollBar();
+  followEnd_ = bar->value() >= bar->maximum();
   const int before = document()->blockCount();
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
@@ -36,7 +53,10 @@ void LogPane::AppendLogLine(const QString& text, Colour colour) {
   format.setForeground(ColourFromColorref(colour));
   format.setFontWeight(QFont::Bold);
   cursor.insertText(WithoutCarriageReturns(text), format);
+  if (followEnd_) {
+    bar->setValue(bar->maximum());
+    return;
+  }
   const int added = document()->blockCount() - before;
-  QScrollBar* bar = verticalScrollBar();
   bar->setValue(bar->value() + added * fontMetrics().lineSpacing());
 }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 
 #include "repack/save_job.h"
@@ -24,6 +25,20 @@
 #include "workbench/workbench_host.h"
 #include "workbench/workbench_view.h"
 
+// At start-up the dialog opens while the window manager may still be maximizing the frame, so the
+// frame's own geometry is not yet the one the user will see: a maximized frame stands for its screen's
+// work area.
+void WorkbenchView::CentreOnFrame(QWidget* dialog) const {
+  const QWidget* frame = window();
+  const QScreen* screen = frame->screen();
+  const QRect area =
+      (frame->windowState() & Qt::WindowMaximized) && screen ? screen->availableGeometry() : frame->frameGeometry();
+  dialog->adjustSize();
+  QRect placed(QPoint(), dialog->frameSize());
+  placed.moveCenter(area.center());
+  dialog->move(placed.topLeft());
+}
+
 void WorkbenchView::SelectFiles() {
   if (!select_) return;
   QFileDialog dialog(this);
@@ -32,6 +47,7 @@ void WorkbenchView::SelectFiles() {
   dialog.setNameFilters(SelectFilesNameFilters());
   dialog.setDefaultSuffix(QStringLiteral("odg"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  CentreOnFrame(&dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   const QStringList names = dialog.selectedFiles();
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -45,7 +61,7 @@ void WorkbenchView::AddSelectedFiles(const QStringList& paths) {
     fileList_->clear();
     listReplace_ = 0;
   }
-  logPane_->SetLogText(QStringLiteral("Select .odg file(s) to Repair...."));
+  logPane_->SetLogText(kListedLogText);
   if (paths.isEmpty()) return;
   ShowPreview(QString(), 1);
   // A case-folded index of the rows, so a long selection is not checked row by row for each name.

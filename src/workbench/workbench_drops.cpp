@@ -1,23 +1,44 @@
-// Drops on the workbench: OpenDocument files dragged from a file manager are listed as damaged files.
+// Drops on the workbench: OpenDocument files dragged from a file manager are listed as damaged files, and a
+// folder dropped on the destination field becomes the destination. The drag source is only ever offered
+// a copy and is told at the drop that nothing was done, so a source that honours moves never deletes
+// the user's originals.
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
 #include "workbench/document_files.h"
 #include "workbench/file_list.h"
+#include "workbench/log_pane.h"
+#include "workbench/prompt_edit.h"
 #include "workbench/workbench_view.h"
 
-void WorkbenchView::dragEnterEvent(QDragEnterEvent* event) {
-  event->setDropAction(Qt::MoveAction);
+namespace {
+// Accepts a drag as a copy; a source that cannot copy is refused.
+void OfferCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
-void WorkbenchView::dragMoveEvent(QDragMoveEvent* event) {
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
+// The one local folder a drag carries, or empty.
+QString DroppedFolder(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  return QFileInfo(path).isDir() ? path : QString();
 }
+}  // namespace
+
+void WorkbenchView::dragEnterEvent(QDragEnterEvent* event) { OfferCopy(event); }
+
+void WorkbenchView::dragMoveEvent(QDragMoveEvent* event) { OfferCopy(event); }
 
 void WorkbenchView::dropEvent(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
@@ -25,11 +46,51 @@ void WorkbenchView::dropEvent(QDropEvent* event) {
     event->ignore();
     return;
   }
+  const bool wasEmpty = fileList_->RowCount() == 0;
   for (const QUrl& url : data->urls()) {
     const QString path = url.toLocalFile().trimmed();
     if (IsDroppedDocumentPath(path)) fileList_->AppendRow(path);
   }
-  // Reported as not performed, so the source never moves or deletes the files.
+  // Rows dropped into an empty list can be repaired at once, as if they had been selected.
+  if (wasEmpty && fileList_->RowCount() > 0) {
+    logPane_->SetLogText(kListedLogText);
+    ShowPreview(QString(), 1);
+    EnableFileCommands(true);
+  }
   event->setDropAction(Qt::IgnoreAction);
   event->accept();
+}
+
+bool WorkbenchView::FilterDestinationDrag(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter: {
+      // Entered, the field keeps the drag even when it refuses what is dragged: an entry it turned down
+      // would pass to the view, which would list the files.
+      auto* enter = static_cast<QDragEnterEvent*>(event);
+      if (DroppedFolder(enter->mimeData()).isEmpty()) enter->setDropAction(Qt::IgnoreAction);
+      else OfferCopy(enter);
+      enter->accept();
+      return true;
+    }
+    case QEvent::DragMove: {
+      auto* move = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFolder(move->mimeData()).isEmpty()) move->ignore();
+      else OfferCopy(move);
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QString folder = DroppedFolder(drop->mimeData());
+      if (folder.isEmpty()) {
+        drop->ignore();
+        return true;
+      }
+      destination_->SetText(folder);
+      drop->setDropAction(Qt::IgnoreAction);
+      drop->accept();
+      return true;
+    }
+    default:
+      return false;
+  }
 }

@@ -4,12 +4,14 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextEdit>
 #include <algorithm>
 
+#include "workbench/control_descriptions.h"
 #include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
 #include "workbench/instruction_texts.h"
@@ -50,12 +52,16 @@ void FitTextToWidth(QLabel* label, const QFont& nominal, int width) {
   label->setFont(font);
 }
 
-// Labels and the check box sit on the body colour, in black.
+// Labels and the check box sit on the body colour, in black; a disabled one keeps the look's greyed text.
 void PaintOnBody(QWidget* widget) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, QColor::fromRgb(kBodyColour));
-  palette.setColor(QPalette::WindowText, Qt::black);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, Qt::black);
+  }
   widget->setPalette(palette);
+  // A button fills its background in the button colour unless told otherwise.
+  widget->setBackgroundRole(QPalette::Window);
   widget->setAutoFillBackground(true);
 }
 
@@ -233,6 +239,22 @@ void WorkbenchView::CreateControls() {
   totalProgressBar_->setProperty(kNumberProperty, Control::kTotalProgress);
   for (EstimatingProgressBar* bar : {fileProgressBar_, totalProgressBar_}) WatchHover(bar);
   ShowProgressRows(false);
+  DescribeControls();
+}
+
+void WorkbenchView::DescribeControls() {
+  // The instruction area is read-only text for the eye; the keyboard passes it by.
+  instruction_->setFocusPolicy(Qt::NoFocus);
+  QWidget* previous = nullptr;
+  for (const ControlDescription& control : WorkbenchControlDescriptions()) {
+    auto* widget = findChild<QWidget*>(QLatin1String(control.objectName), Qt::FindDirectChildrenOnly);
+    if (!widget) continue;
+    widget->setAccessibleName(QString::fromUtf8(control.name));
+    widget->setAccessibleDescription(QString::fromUtf8(control.description));
+    if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
+    if (previous) setTabOrder(previous, widget);
+    previous = widget;
+  }
 }
 
 // ---- states -------------------------------------------------------------------------------------------
@@ -351,7 +373,14 @@ void WorkbenchView::paintEvent(QPaintEvent* event) {
   QPainter(this).drawPixmap(clip.topLeft(), buffer);
 }
 
+void WorkbenchView::mouseMoveEvent(QMouseEvent* event) {
+  // Moves over a child that the child passed on are not over the view's own background.
+  if (!childAt(event->position().toPoint())) host_.ShowStatusText(QString());
+  QWidget::mouseMoveEvent(event);
+}
+
 bool WorkbenchView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == destination_ && FilterDestinationDrag(event)) return true;
   if (event->type() == QEvent::MouseMove) {
     // A viewport's events stand for the control that owns it.
     QWidget* widget = qobject_cast<QWidget*>(watched);

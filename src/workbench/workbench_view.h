@@ -49,8 +49,9 @@ inline constexpr int kTotalProgress = 57666;
 // The colour of the body between header and footer, RGB(252,230,154).
 inline constexpr QRgb kBodyColour = 0xFFFCE69A;
 
-// The log's text while no file is listed.
+// The log's text while no file is listed, and once files are listed.
 inline const QString kStartLogText = QStringLiteral("Click Select files to select .odg file(s) to repair....");
+inline const QString kListedLogText = QStringLiteral("Select .odg file(s) to Repair....");
 
 class WorkbenchView : public QWidget {
   Q_OBJECT
@@ -112,6 +113,7 @@ class WorkbenchView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -126,6 +128,10 @@ class WorkbenchView : public QWidget {
   void ClearLeftoversOfEarlierRuns();
   void ShowDeletingBusy();
   void WatchHover(QWidget* widget);
+  void DescribeControls();
+  // The destination field takes a dropped folder and refuses everything else.
+  bool FilterDestinationDrag(QEvent* event);
+  void CentreOnFrame(QWidget* dialog) const;
   void StartJob(int (*job)(JobParams*));
 
   WorkbenchHost& host_;

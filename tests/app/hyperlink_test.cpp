@@ -2,6 +2,8 @@
 // says when the target cannot be opened.
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
@@ -97,6 +99,57 @@ class HyperLinkTest : public QObject {
     QVERIFY(on.link->Visited());
     QCOMPARE(on.opened, QStringList(3, kTarget));
     QCOMPARE(answers.Messages().size(), std::size_t(1));
+  }
+
+  void theDesktopOpenersExitStatusDecides_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("report");  // empty: opened, no report
+    QTest::newRow("0 opened") << 0 << QString();
+    QTest::newRow("2 file not found") << 2 << LinkErrorText(2);
+    QTest::newRow("3 no program for it") << 3 << LinkErrorText(31);
+    QTest::newRow("4 the action failed") << 4 << QStringLiteral("Unable to open hyperlink:\n\nUnknown Error (4) occurred.");
+  }
+  void theDesktopOpenersExitStatusDecides() {
+    QFETCH(int, status);
+    QFETCH(QString, report);
+    // A stand-in xdg-open, alone on PATH, that ends with `status` once the test lets it.
+    QTemporaryDir bin;
+    const QString go = bin.filePath(QStringLiteral("go"));
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nn=0\nwhile [ ! -e '%1' ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                                "exit %2\n").arg(go).arg(status).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+
+    MessageAnswerer answers;
+    QWidget page;
+    page.resize(300, 120);
+    auto* link = new HyperLink(&page);
+    link->setGeometry(20, 20, 200, 30);
+    link->setText(QStringLiteral("support@example.org"));
+    link->SetURL(QStringLiteral("mailto:support@example.org"));
+    link->Attach();
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    // The click has returned while the opener still runs: the window never waits for it.
+    QVERIFY(answers.Messages().empty());
+    QVERIFY(!link->Visited());
+    QFile(go).open(QIODevice::WriteOnly);
+    if (report.isEmpty()) {
+      QVERIFY(WaitUntil([&] { return link->Visited(); }, 20000));
+      QTest::qWait(100);
+      QVERIFY(answers.Messages().empty());
+    } else {
+      QVERIFY(WaitUntil([&] { return !answers.Messages().empty(); }, 20000));
+      QCOMPARE(answers.Messages()[0].text, report);
+      QCOMPARE(answers.Messages()[0].style, kMessageExclamation);
+      QVERIFY(!link->Visited());
+    }
+    qputenv("PATH", path);
   }
 
   void ownColoursAreUsed() {

@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -236,6 +239,74 @@ class MainFrameTest : public QObject {
   void missingHelpShowsTheNotFoundMessage() {
     frame_->SoftwareHelp();
     QCOMPARE(answers_->Texts(), QStringList{QStringLiteral("Odrevo help file not found, please re-install the software. ")});
+  }
+
+  void f1OpensTheHelpAndCtrlQExitsThroughTheCloseHandling() {
+    QTest::keyClick(frame_.get(), Qt::Key_F1);
+    QCOMPARE(answers_->Texts(), QStringList{QStringLiteral("Odrevo help file not found, please re-install the software. ")});
+    frame_->SetProcessing(true);
+    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(answers_->Texts().last(), QStringLiteral("Please stop the running process before closing the application."));
+    QVERIFY(frame_->isVisible());
+    frame_->SetProcessing(false);
+    answers_->Answer(kMessageResultNo);
+    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(answers_->Texts().last(), QStringLiteral("Do you really want to exit?"));
+    QVERIFY(frame_->isVisible());
+    answers_->Answer(kMessageResultYes);
+    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!frame_->isVisible());
+  }
+
+  void theLogoOpensTheHomePageOnTheLeftButtonOnly() {
+    // A stand-in xdg-open that only notes that it ran, alone on PATH.
+    const QString bin = env_->Path("bin");
+    QDir().mkpath(bin);
+    const QString record = env_->Path("opened");
+    QFile script(bin + QStringLiteral("/xdg-open"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (bin + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+    QTest::mouseClick(frame_->Logo(), Qt::RightButton);
+    QTest::mouseClick(frame_->Logo(), Qt::MiddleButton);
+    QTest::qWait(300);
+    QVERIFY(!QFileInfo::exists(record));
+    QTest::mouseClick(frame_->Logo(), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return QFileInfo::exists(record); }, 10000));
+    qputenv("PATH", path);
+  }
+
+  void handedFilesWaitUntilSelectingIsPossible() {
+    WorkbenchView& view = *frame_->View();
+    view.AddSelectedFiles({QStringLiteral("/d/a.odg")});
+    frame_->showMinimized();
+    view.SetSelectAllowed(false);  // as during a job
+    frame_->ListHandedFiles({QStringLiteral("/d/b.odg"), QStringLiteral("/d/A.odg")});
+    QVERIFY(!frame_->isMinimized());
+    QTest::qWait(500);
+    QCOMPARE(view.Files()->RowCount(), 1);
+    view.SetSelectAllowed(true);
+    QVERIFY(WaitUntil([&] { return view.Files()->RowCount() == 2; }, 5000));
+    QCOMPARE(view.Files()->RowText(1), QStringLiteral("/d/b.odg"));
+    QCOMPARE(answers_->Texts(), QStringList{QStringLiteral("/d/A.odgalready exist in the list.")});
+    QVERIFY(view.FileCommandsAllowed());
+  }
+
+  void theFileDialogOpensInTheMiddleOfTheFrame() {
+    frame_->showMaximized();
+    QRect dialogBox;
+    OnNextModal<QFileDialog>([&](QFileDialog* dialog) {
+      dialogBox = dialog->frameGeometry();
+      dialog->reject();
+    });
+    frame_->SelectFilesCommand();
+    QVERIFY(dialogBox.isValid());
+    const QPoint middle = frame_->screen()->availableGeometry().center();
+    QVERIFY2((dialogBox.center() - middle).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("dialog %1,%2 %3x%4").arg(dialogBox.x()).arg(dialogBox.y()).arg(dialogBox.width()).arg(dialogBox.height())));
   }
 
  private:

@@ -32,7 +32,7 @@ class WholeSessionTest : public QObject {
 
     auto* app = static_cast<OdrevoApplication*>(qApp);
     AnswerNextFileDialog(files);
-    QVERIFY(app->StartUp({}));
+    QCOMPARE(app->StartUp({}), StartOutcome::kRun);
     MainFrame& frame = *app->Frame();
     WorkbenchView& view = *frame.View();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -143,18 +146,30 @@ class FileCommandsTest : public QObject {
   }
 
   void drops_data() {
+    QTest::addColumn<QStringList>("listed");  // rows before the drop
     QTest::addColumn<QStringList>("dropped");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("two drawings, in drop order") << QStringList{"/d/b.odg", "/d/a.odg"} << QStringList{"/d/b.odg", "/d/a.odg"};
-    QTest::newRow("capitalised extension") << QStringList{"/d/LOUD.ODG"} << QStringList{};
-    QTest::newRow("a folder named x.odg") << QStringList{"/d/x.odg/notes.txt"} << QStringList{"/d/x.odg/notes.txt"};
-    QTest::newRow("the same file twice") << QStringList{"/d/a.odg", "/d/a.odg"} << QStringList{"/d/a.odg", "/d/a.odg"};
+    QTest::addColumn<int>("preview");
+    QTest::newRow("two drawings, in drop order, onto the empty list")
+        << QStringList{} << QStringList{"/d/b.odg", "/d/a.odg"} << QStringList{"/d/b.odg", "/d/a.odg"} << 1;
+    QTest::newRow("capitalised extension") << QStringList{} << QStringList{"/d/LOUD.ODG"} << QStringList{} << 0;
+    QTest::newRow("a folder named x.odg")
+        << QStringList{} << QStringList{"/d/x.odg/notes.txt"} << QStringList{"/d/x.odg/notes.txt"} << 1;
+    QTest::newRow("the same file twice")
+        << QStringList{} << QStringList{"/d/a.odg", "/d/a.odg"} << QStringList{"/d/a.odg", "/d/a.odg"} << 1;
+    QTest::newRow("onto a listed list, a listed file again")
+        << QStringList{"/d/a.odg"} << QStringList{"/d/a.odg"} << QStringList{"/d/a.odg", "/d/a.odg"} << 3;
     QTest::newRow("every OpenDocument kind and template")
-        << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg", "/d/h.doc"}
-        << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg"};
+        << QStringList{} << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg", "/d/h.doc"}
+        << QStringList{"/d/a.odt", "/d/b.ods", "/d/c.odp", "/d/d.ott", "/d/e.ots", "/d/f.otp", "/d/g.otg"} << 1;
   }
   void drops() {
+    QFETCH(QStringList, listed);
     QFETCH(QStringList, dropped);
+    if (!listed.isEmpty()) {
+      view_->AddSelectedFiles(listed);
+      view_->ShowPreview(QString(), 3);
+    }
     QList<QUrl> urls;
     for (const QString& path : dropped) urls.append(QUrl::fromLocalFile(path));
     QMimeData data;
@@ -163,7 +178,7 @@ class FileCommandsTest : public QObject {
     QDragEnterEvent enter(QPoint(50, 150), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view_.get(), &enter);
     QVERIFY(enter.isAccepted());
-    QCOMPARE(enter.dropAction(), Qt::MoveAction);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);  // never a move: the source would delete the originals
     QDropEvent drop(QPointF(50, 150), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view_.get(), &drop);
     QStringList rows;
@@ -171,7 +186,62 @@ class FileCommandsTest : public QObject {
     QTEST(rows, "rows");
     QCOMPARE(drop.dropAction(), Qt::IgnoreAction);  // the source never deletes what was dragged
     QVERIFY(answers_->Texts().isEmpty());
-    QVERIFY(!view_->FileCommandsAllowed());  // no change of state
+    // Rows in the list can be repaired, however they got there.
+    QCOMPARE(view_->FileCommandsAllowed(), !rows.isEmpty());
+    QTEST(view_->Preview()->Message(), "preview");
+    if (listed.isEmpty() && !rows.isEmpty()) {
+      QCOMPARE(view_->Log()->toPlainText(), QStringLiteral("Select .odg file(s) to Repair...."));
+    }
+  }
+
+  void aSourceThatOnlyMovesIsRefused() {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/d/a.odg"))});
+    QDragEnterEvent enter(QPoint(50, 150), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view_.get(), &enter);
+    QVERIFY(!enter.isAccepted());
+  }
+
+  void destinationFieldDrops_data() {
+    QTest::addColumn<QStringList>("dropped");  // "@" stands for the test's folder, "@file" for a file in it
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a folder") << QStringList{"@"} << true;
+    QTest::newRow("a file") << QStringList{"@file"} << false;
+    QTest::newRow("two folders") << QStringList{"@", "@"} << false;
+    QTest::newRow("a web address") << QStringList{"https://example.org/"} << false;
+    QTest::newRow("plain text") << QStringList{} << false;
+  }
+  void destinationFieldDrops() {
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, taken);
+    view_->EnableSaveCommands(true);
+    const QString folder = env_->Path(QStringLiteral("out put"));
+    QDir().mkpath(folder);
+    QFile(folder + QStringLiteral("/file")).open(QIODevice::WriteOnly);
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& item : dropped) {
+      if (item == QLatin1String("@")) urls.append(QUrl::fromLocalFile(folder));
+      else if (item == QLatin1String("@file")) urls.append(QUrl::fromLocalFile(folder + QStringLiteral("/file")));
+      else urls.append(QUrl(item));
+    }
+    if (urls.isEmpty()) data.setText(QStringLiteral("/etc"));
+    else data.setUrls(urls);
+    PromptEdit* field = view_->Destination();
+    const QPoint at = field->rect().center();
+    // The field keeps what enters it, so nothing passes on to the view behind it; the moves say yes or no.
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &move);
+    QCOMPARE(move.isAccepted(), taken);
+    if (taken) QCOMPARE(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    QCOMPARE(field->Text(), taken ? folder : QString());
+    QVERIFY(drop.dropAction() != Qt::MoveAction);
+    QCOMPARE(view_->Files()->RowCount(), 0);
   }
 
   void previewOfARow_data() {
@@ -245,6 +315,96 @@ class FileCommandsTest : public QObject {
     FileList* list = view_->Files();
     QTest::mouseMove(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
     QCOMPARE(host_.statusText, QStringLiteral("/d/zero.odg"));
+  }
+
+  void onlyTheLeftButtonAsksForThePreview() {
+    view_->AddSelectedFiles({QStringLiteral("/d/zero.odg")});
+    view_->ShowPreview(QString(), 1);
+    FileList* list = view_->Files();
+    const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+      QTest::mouseClick(list->viewport(), button, {}, row);
+      QCOMPARE(view_->Preview()->Message(), 1);
+    }
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QCOMPARE(view_->Preview()->Message(), 5);
+  }
+
+  void aKeyReleasedHereButPressedElsewhereAsksNothing() {
+    // The Enter that confirms the start-up dialog is released over the list the dialog leaves behind.
+    view_->AddSelectedFiles({QStringLiteral("/d/zero.odg")});
+    FileList* list = view_->Files();
+    list->setCurrentItem(list->topLevelItem(0));
+    view_->ShowPreview(QString(), 1);
+    QTest::keyRelease(list, Qt::Key_Return);
+    QCOMPARE(view_->Preview()->Message(), 1);
+    QTest::keyPress(list, Qt::Key_Down);
+    QCOMPARE(view_->Preview()->Message(), 5);
+    view_->ShowPreview(QString(), 1);
+    QTest::keyRelease(list, Qt::Key_Down);  // a press and its release both ask
+    QCOMPARE(view_->Preview()->Message(), 5);
+  }
+
+  void hoveringTheViewsOwnBackgroundEmptiesTheStatusText() {
+    QTest::mouseMove(view_->findChild<QPushButton*>(QStringLiteral("selectFilesButton")));
+    QCOMPARE(host_.statusText, QStringLiteral("Select files"));
+    QTest::mouseMove(view_.get(), QPoint(5, 90));  // body, left of the buttons
+    QCOMPARE(host_.statusText, QString());
+    QTest::mouseMove(view_->findChild<QLabel*>(QStringLiteral("previewLabel")));
+    QCOMPARE(host_.statusText, QStringLiteral("File preview:"));
+  }
+
+  void theMediaCheckBoxSitsOnTheBodyAndLooksDisabledWhenItIs() {
+    QCheckBox* box = view_->MediaCheck();
+    // Black pixels right of the indicator: the caption's strokes while it is enabled.
+    const auto blackTextPixels = [](const QImage& image) {
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 24; x < image.width(); ++x) count += image.pixelColor(x, y).lightness() < 30 ? 1 : 0;
+      }
+      return count;
+    };
+    view_->EnableSaveCommands(true);
+    const QImage enabled = box->grab().toImage();
+    QCOMPARE(enabled.pixelColor(enabled.width() - 2, 1), QColor::fromRgb(kBodyColour));
+    QVERIFY(blackTextPixels(enabled) > 0);
+    view_->EnableSaveCommands(false);
+    const QImage disabled = box->grab().toImage();
+    QCOMPARE(disabled.pixelColor(disabled.width() - 2, 1), QColor::fromRgb(kBodyColour));
+    QCOMPARE(blackTextPixels(disabled), 0);  // greyed
+  }
+
+  void aRowsIconShowsNothingOfItsNeighbour() {
+    view_->AddSelectedFiles({QStringLiteral("/d/zero.odg")});
+    const QImage icon = view_->Files()->topLevelItem(0)->icon(0).pixmap(20, 20).toImage();
+    QCOMPARE(icon.size(), QSize(20, 20));
+    for (int y = 0; y < icon.height(); ++y) {
+      for (int x = 0; x < 3; ++x) QCOMPARE(qAlpha(icon.pixel(x, y)), 0);  // the page starts at x = 3
+    }
+  }
+
+  void everyControlIsNamedAndDescribed() {
+    for (QWidget* control : view_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!control->property("controlNumber").isValid()) continue;
+      QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+      QVERIFY2(!control->accessibleDescription().isEmpty(), qPrintable(control->objectName()));
+    }
+  }
+
+  void tabGoesThroughTheControlsInReadingOrder() {
+    view_->AddSelectedFiles({QStringLiteral("/d/zero.odg")});
+    view_->EnableSaveCommands(true);
+    view_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view_.get()));
+    view_->findChild<QWidget*>(QStringLiteral("selectFilesButton"))->setFocus();
+    QStringList order{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 9; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(order, (QStringList{"selectFilesButton", "removeFilesButton", "repairFilesButton", "fileList",
+                                 "destinationField", "browseButton", "saveButton", "mediaCheckBox", "logPane",
+                                 "exitButton"}));
   }
 
  private:

@@ -1,14 +1,49 @@
 // The progress bars' estimate and text against a clock the test sets, and the log pane's appends.
 
+#include <QAbstractTextDocumentLayout>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
+#include "app/odrevo_application.h"
+#include "window_support/window_test_support.h"
 #include "workbench/estimating_progress_bar.h"
 #include "workbench/log_pane.h"
+#include "workbench/window_surface.h"
+#include "workbench/workbench_view.h"
 
 namespace {
 const QDate kDay(2026, 12, 15);
+
+// What the screen shows of `widget` (the backing store, not a fresh paint).
+QImage OnScreen(QWidget* widget) {
+  const QPoint at = widget->mapTo(widget->window(), QPoint());
+  return widget->screen()->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// Pixels of a bar's picture that are neither its filled nor its empty colour: its text.
+int TextPixels(const QImage& image, const QWidget& bar) {
+  const QColor filled = bar.palette().color(QPalette::Highlight);
+  const QColor empty = bar.palette().color(QPalette::Button);
+  int count = 0;
+  for (int y = 2; y < image.height() - 2; ++y) {
+    for (int x = 2; x < image.width() - 2; ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel != filled && pixel != empty) ++count;
+    }
+  }
+  return count;
+}
+
+// Whether the last non-empty line of the log lies inside its viewport.
+bool LastLineInView(LogPane& pane) {
+  QTextBlock last = pane.document()->lastBlock();
+  while (last.isValid() && last.text().isEmpty()) last = last.previous();
+  const QRectF box = pane.document()->documentLayout()->blockBoundingRect(last);
+  const int top = pane.verticalScrollBar()->value();
+  return box.top() >= top && box.bottom() <= top + pane.viewport()->height();
+}
 
 QDateTime At(int h, int m, int s) { return QDateTime(kDay, QTime(h, m, s)); }
 
@@ -172,10 +207,70 @@ class ProgressAndLogTest : public QObject {
     QCOMPARE(bar->value(), before + 2 * pane.fontMetrics().lineSpacing());
   }
 
+  void aNewRangeClearsTheTextOnScreenEvenWhenItIsTheSameRange() {
+    // The end of a repair leaves "100.00%"; a save over as many files starts at 0 with the same range.
+    TestHost host;
+    WindowTestEnvironment env;
+    WorkbenchView view(host);
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.ShowTotalProgressRow(true);
+    view.Relayout();
+    WindowSurface& surface = view.Surface();
+    EstimatingProgressBar* bar = view.ProgressBarOf(ProgressBar::Total);
+    surface.SetProgressRange(ProgressBar::Total, 0, 3);
+    surface.SetProgressPosition(ProgressBar::Total, 3);
+    QVERIFY(WaitUntil([&] { return TextPixels(OnScreen(bar), *bar) > 0; }, 5000));
+    surface.SetProgressPosition(ProgressBar::Total, 0);
+    QTest::qWait(50);
+    surface.SetProgressRange(ProgressBar::Total, 0, 3);
+    QTest::qWait(50);
+    QCOMPARE(TextPixels(OnScreen(bar), *bar), 0);
+  }
+
+  void theLogFollowsTheEndOfALongRepair() {
+    TestHost host;
+    WindowTestEnvironment env;
+    WorkbenchView view(host);
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WindowSurface& surface = view.Surface();
+    surface.SetLogText(L"");
+    // What a repair of 301 drawings logs, in the program's own fonts.
+    for (int file = 0; file < 301; ++file) {
+      const std::wstring path = L"/home/user/drawings/drawing " + std::to_wstring(file) + L".odg";
+      for (const wchar_t* step : {L" file is open....\r\n", L" file is extracted....\r\n", L" file is closed....\r\n",
+                                  L" preview of file is available....\r\n"}) {
+        surface.AppendLogLine(path + step, 0);
+      }
+      surface.AppendLogLine(path + L"  Repaired....\r\n", 0x9900);
+      if (file % 50 == 0) QCoreApplication::processEvents();
+    }
+    surface.AppendLogLine(std::wstring(85, L'*') + L"\r\n", 0);
+    surface.AppendLogLine(L"Repairing process completed....\r\n", 0);
+    QCoreApplication::processEvents();
+    QVERIFY(LastLineInView(*view.Log()));
+    // Scrolled up by the user, the view stays where it was put, moving down only by the lines added.
+    QScrollBar* bar = view.Log()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    surface.AppendLogLine(L"one more\r\n", 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!LastLineInView(*view.Log()));
+    QVERIFY(bar->value() > before);
+  }
+
  private:
   std::unique_ptr<EstimatingProgressBar> bar_;
   QDateTime now_;
 };
 
-QTEST_MAIN(ProgressAndLogTest)
+// The program's own application object, so the log is measured in the fonts the window really uses.
+int main(int argc, char** argv) {
+  OdrevoApplication app(argc, argv);
+  ProgressAndLogTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "progress_and_log_test.moc"

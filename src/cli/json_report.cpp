@@ -37,6 +37,15 @@ std::string JsonStringList(const std::vector<std::string>& parts) {
 
 std::string JsonOptional(const std::wstring& text) { return text.empty() ? "null" : JsonString(text); }
 
+std::string LeftOutList(const std::vector<FileReport::LeftOut>& leftOut) {
+  std::string list = "[";
+  for (const FileReport::LeftOut& entry : leftOut) {
+    if (list.size() > 1) list += ",";
+    list += "{\"entry\":" + JsonString(entry.entry) + ",\"reason\":" + JsonString(entry.reason) + "}";
+  }
+  return list + "]";
+}
+
 }  // namespace
 
 std::string JsonString(const std::wstring& text) {
@@ -50,5 +59,5 @@ std::string FileReportJson(const FileReport& r) {
          ",\"entries_found\":" + std::to_string(r.entriesFound) + ",\"entries_written\":" +
          std::to_string(r.entriesWritten) + ",\"placeholders_written\":" + JsonStringList(r.placeholders) +
          ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"output_archive\":" + JsonOptional(r.outputArchive) +
-         ",\"reason\":" + JsonOptional(r.reason) + "}";
+         ",\"reason\":" + JsonOptional(r.reason) + ",\"entries_left_out\":" + LeftOutList(r.leftOut) + "}";
 }

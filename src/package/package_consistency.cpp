@@ -36,3 +36,7 @@ PackageRepairs MakeConsistentPackage(const std::wstring& perFileFolder) {
   repairs.manifestRewritten = MakeManifestMatch(perFileFolder, parts, PackageMediaType(perFileFolder));
   return repairs;
 }
+
+std::string ManifestForPackedParts(const std::wstring& perFileFolder, const std::vector<std::string>& packedParts) {
+  return ManifestListing(perFileFolder, packedParts, PackageMediaType(perFileFolder));
+}

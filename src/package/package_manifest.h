@@ -19,5 +19,9 @@ inline constexpr std::string_view kMimetypePart = "mimetype";
 bool MakeManifestMatch(const std::wstring& folder, const std::vector<std::string>& parts,
                        std::string_view packageType);
 
+// The text MakeManifestMatch would write, without writing it; empty when the manifest already matches.
+std::string ManifestListing(const std::wstring& folder, const std::vector<std::string>& parts,
+                            std::string_view packageType);
+
 // The media type a manifest gives a part with this name ("" when the extension says nothing).
 std::string_view MediaTypeOfPart(std::string_view part);

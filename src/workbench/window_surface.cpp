@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <type_traits>
 
+#include "salvage/shown_text.h"
 #include "salvage/working_folder.h"
 #include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
@@ -52,7 +53,9 @@ void WindowSurface::SetLogText(const std::wstring& text) {
 }
 
 void WindowSurface::AppendLogLine(const std::wstring& text, Colour colour) {
-  OnGui([this, &text, colour] { view_.Log()->AppendLogLine(ToQString(text), colour); });
+  // Names from a damaged file may carry control characters; the log shows them as escapes.
+  const std::wstring shown = ShownLogLine(text);
+  OnGui([this, &shown, colour] { view_.Log()->AppendLogLine(ToQString(shown), colour); });
 }
 
 void WindowSurface::SetProgressRange(ProgressBar bar, int lower, int upper) {

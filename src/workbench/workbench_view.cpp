@@ -1,23 +1,14 @@
 #include "workbench/workbench_view.h"
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <algorithm>
 #include <QCheckBox>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
-#include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QUrl>
+#include <algorithm>
 
-#include "salvage/repair_job.h"
-#include "repack/save_job.h"
-#include "salvage/working_folder.h"
 #include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
 #include "workbench/instruction_texts.h"
@@ -25,7 +16,6 @@
 #include "workbench/log_pane.h"
 #include "workbench/picture_box.h"
 #include "workbench/picture_resources.h"
-#include "workbench/preview_search.h"
 #include "workbench/prompt_edit.h"
 #include "workbench/wide_qstring.h"
 #include "workbench/window_surface.h"
@@ -34,7 +24,6 @@
 namespace {
 
 const char kNumberProperty[] = "controlNumber";
-const QString kStartLogText = QStringLiteral("Click Select files to select .odg file(s) to repair....");
 const QString kDestinationPrompt = QStringLiteral("<Please enter valid path to save repaired Draw file(s)> ");
 
 // A font whose character cell (ascent plus descent) is `cellPixels` high, as the layout's fonts are
@@ -360,167 +349,4 @@ bool WorkbenchView::eventFilter(QObject* watched, QEvent* event) {
     if (widget) host_.ShowStatusText(WindowTextOf(widget));
   }
   return QWidget::eventFilter(watched, event);
-}
-
-// ---- drops ---------------------------------------------------------------------------------------------
-
-void WorkbenchView::dragEnterEvent(QDragEnterEvent* event) {
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
-}
-
-void WorkbenchView::dragMoveEvent(QDragMoveEvent* event) {
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
-}
-
-void WorkbenchView::dropEvent(QDropEvent* event) {
-  const QMimeData* data = event->mimeData();
-  if (!data || !data->hasUrls()) {
-    event->ignore();
-    return;
-  }
-  for (const QUrl& url : data->urls()) {
-    const QString path = url.toLocalFile().trimmed();
-    if (path.contains(QLatin1String(".odg"))) fileList_->AppendRow(path);
-  }
-  // Reported as not performed, so the source never moves or deletes the files.
-  event->setDropAction(Qt::IgnoreAction);
-  event->accept();
-}
-
-// ---- commands ------------------------------------------------------------------------------------------
-
-void WorkbenchView::ClearWorkingFolder() { ::ClearWorkingFolder(*surface_, GetWorkingFolderPath()); }
-
-void WorkbenchView::SelectFiles() {
-  if (!select_) return;
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("selectFilesDialog"));
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilter(QStringLiteral("Draw File (*.odg)"));
-  dialog.setDefaultSuffix(QStringLiteral("odg"));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted) return;
-  const QStringList names = dialog.selectedFiles();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  AddSelectedFiles(names);
-  QApplication::restoreOverrideCursor();
-}
-
-void WorkbenchView::AddSelectedFiles(const QStringList& paths) {
-  ClearWorkingFolder();
-  if (listReplace_) {
-    fileList_->clear();
-    listReplace_ = 0;
-  }
-  logPane_->SetLogText(QStringLiteral("Select .odg file(s) to Repair...."));
-  if (paths.isEmpty()) return;
-  ShowPreview(QString(), 1);
-  // A case-folded index of the rows, so a long selection is not checked row by row for each name.
-  QSet<QString> listed;
-  for (int row = 0; row < fileList_->RowCount(); ++row) listed.insert(fileList_->RowText(row).toCaseFolded());
-  for (const QString& path : paths) {
-    if (listed.contains(path.toCaseFolded())) {
-      host_.ShowMessage(nullptr, path.toHtmlEscaped() + QStringLiteral("already exist in the list."), 64);
-      continue;
-    }
-    fileList_->AppendRow(path);
-    listed.insert(path.toCaseFolded());
-  }
-  EnableFileCommands(true);
-}
-
-void WorkbenchView::RemoveFiles() {
-  QList<int> selected = fileList_->SelectedRows();
-  if (selected.isEmpty()) {
-    host_.ShowMessage(nullptr, QStringLiteral("No file(s) selected to remove."), 64);
-    return;
-  }
-  const std::wstring workingFolder = GetWorkingFolderPath();
-  // Each folder goes by the row's position at the moment of its removal; the rows below move up.
-  while (!selected.isEmpty()) {
-    const int row = selected.takeFirst();
-    ShowPreview(QString(), 6);
-    // Without a working folder (its parent was refused) there is no per-file folder to delete.
-    if (!workingFolder.empty()) {
-      const std::wstring folder = PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row);
-      DeleteFolderTree(folder);
-      QDir().rmdir(ToQString(folder));
-    }
-    delete fileList_->takeTopLevelItem(row);
-    for (int& later : selected) --later;
-  }
-  if (fileList_->RowCount() > 0) {
-    ShowPreview(QString(), 3);
-    return;
-  }
-  ClearWorkingFolder();
-  destination_->SetText(QString(""));
-  EnableSaveCommands(false);
-  EnableFileCommands(false);
-  ShowPreview(QString(), 0);
-  logPane_->SetLogText(kStartLogText);
-  const InstructionText emptied = EmptiedListInstruction();
-  ShowInstruction(emptied.text, emptied.bold);
-}
-
-void WorkbenchView::StartJob(int (*job)(JobParams*)) {
-  jobRunner_->Start([job, params = &params_] { job(params); });
-}
-
-void WorkbenchView::RepairFiles() {
-  if (!fileCommands_ || jobRunner_->Running()) return;
-  PrepareRepair(params_);
-  StartJob(&RepairJob);
-}
-
-void WorkbenchView::SaveFiles() {
-  if (!saveCommands_ || jobRunner_->Running()) return;
-  if (!PrepareSave(params_)) return;
-  StartJob(&SaveJob);
-}
-
-void WorkbenchView::BrowseFolder() {
-  QFileDialog dialog(this, QStringLiteral("Select path to save repaired file(s)"));
-  dialog.setObjectName(QStringLiteral("browseFolderDialog"));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString folder = dialog.selectedFiles().constFirst().trimmed();
-  if (QFileInfo(folder).isDir()) destination_->SetText(folder);
-}
-
-void WorkbenchView::StopJob() {
-  if (host_.ShowMessage(nullptr, QStringLiteral("Are you sure to stop the running process?"), 36) != 6) return;
-  stopButton_->setEnabled(false);
-  host_.Frame().SetProcessing(false);
-}
-
-void WorkbenchView::ExitApp() { host_.RequestClose(); }
-
-bool WorkbenchView::JobRunning() const { return jobRunner_->Running(); }
-
-void WorkbenchView::WaitForJob() { jobRunner_->WaitServingEvents(); }
-
-int WorkbenchView::RequestPreview(int row) {
-  const std::wstring workingFolder = GetWorkingFolderPath();
-  if (row < 0) return 1;
-  if (!QFileInfo(ToQString(workingFolder)).isDir()) {
-    ShowPreview(QString(), 5);
-    return 0;
-  }
-  const QString folder = ToQString(PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row));
-  const QString thumbnail = folder + QStringLiteral("/Thumbnails/thumbnail.png");
-  if (QFileInfo(thumbnail).isFile()) {
-    ShowPreview(thumbnail, 6);
-    return 1;
-  }
-  const std::wstring picture = FindFirstPicture(ToWide(folder));
-  if (picture.empty()) {
-    ShowPreview(QString(), 4);
-    return 0;
-  }
-  ShowPreview(ToQString(picture), 6);
-  return 1;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The workbench: the whole client area of the main window. It creates every control, lays them out for
-// each size, paints the header, body and footer, and carries the window's states. Its commands (select,
-// remove, repair, save, browse, stop, exit) run on the interface thread; the repair and save jobs reach
-// it only through its WindowSurface.
+// each size, paints the header, body and footer, and carries the window's states (workbench_view.cpp).
+// Its commands (select, remove, repair, save, browse, stop, exit) run on the interface thread
+// (workbench_commands.cpp); files dropped on it are listed (workbench_drops.cpp). The repair and save jobs
+// reach it only through its WindowSurface.
 
 #include <QPixmap>
 #include <QWidget>
@@ -46,6 +47,9 @@ inline constexpr int kTotalProgress = 57666;
 
 // The colour of the body between header and footer, RGB(252,230,154).
 inline constexpr QRgb kBodyColour = 0xFFFCE69A;
+
+// The log's text while no file is listed.
+inline const QString kStartLogText = QStringLiteral("Click Select files to select .odg file(s) to repair....");
 
 class WorkbenchView : public QWidget {
   Q_OBJECT

@@ -1,0 +1,158 @@
+// The workbench's commands: select, remove, repair, save, browse, stop and exit, and the preview a row
+// asks for. They run on the interface thread; a repair or save runs on the view's one worker.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSet>
+
+#include "repack/save_job.h"
+#include "salvage/repair_job.h"
+#include "salvage/working_folder.h"
+#include "workbench/file_list.h"
+#include "workbench/instruction_texts.h"
+#include "workbench/job_runner.h"
+#include "workbench/log_pane.h"
+#include "workbench/picture_box.h"
+#include "workbench/preview_search.h"
+#include "workbench/prompt_edit.h"
+#include "workbench/wide_qstring.h"
+#include "workbench/window_surface.h"
+#include "workbench/workbench_host.h"
+#include "workbench/workbench_view.h"
+
+void WorkbenchView::ClearWorkingFolder() { ::ClearWorkingFolder(*surface_, GetWorkingFolderPath()); }
+
+void WorkbenchView::SelectFiles() {
+  if (!select_) return;
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("selectFilesDialog"));
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilter(QStringLiteral("Draw File (*.odg)"));
+  dialog.setDefaultSuffix(QStringLiteral("odg"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QStringList names = dialog.selectedFiles();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  AddSelectedFiles(names);
+  QApplication::restoreOverrideCursor();
+}
+
+void WorkbenchView::AddSelectedFiles(const QStringList& paths) {
+  ClearWorkingFolder();
+  if (listReplace_) {
+    fileList_->clear();
+    listReplace_ = 0;
+  }
+  logPane_->SetLogText(QStringLiteral("Select .odg file(s) to Repair...."));
+  if (paths.isEmpty()) return;
+  ShowPreview(QString(), 1);
+  // A case-folded index of the rows, so a long selection is not checked row by row for each name.
+  QSet<QString> listed;
+  for (int row = 0; row < fileList_->RowCount(); ++row) listed.insert(fileList_->RowText(row).toCaseFolded());
+  for (const QString& path : paths) {
+    if (listed.contains(path.toCaseFolded())) {
+      host_.ShowMessage(nullptr, path.toHtmlEscaped() + QStringLiteral("already exist in the list."), 64);
+      continue;
+    }
+    fileList_->AppendRow(path);
+    listed.insert(path.toCaseFolded());
+  }
+  EnableFileCommands(true);
+}
+
+void WorkbenchView::RemoveFiles() {
+  QList<int> selected = fileList_->SelectedRows();
+  if (selected.isEmpty()) {
+    host_.ShowMessage(nullptr, QStringLiteral("No file(s) selected to remove."), 64);
+    return;
+  }
+  const std::wstring workingFolder = GetWorkingFolderPath();
+  // Each folder goes by the row's position at the moment of its removal; the rows below move up.
+  while (!selected.isEmpty()) {
+    const int row = selected.takeFirst();
+    ShowPreview(QString(), 6);
+    // Without a working folder (its parent was refused) there is no per-file folder to delete.
+    if (!workingFolder.empty()) {
+      const std::wstring folder = PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row);
+      DeleteFolderTree(folder);
+      QDir().rmdir(ToQString(folder));
+    }
+    delete fileList_->takeTopLevelItem(row);
+    for (int& later : selected) --later;
+  }
+  if (fileList_->RowCount() > 0) {
+    ShowPreview(QString(), 3);
+    return;
+  }
+  ClearWorkingFolder();
+  destination_->SetText(QString(""));
+  EnableSaveCommands(false);
+  EnableFileCommands(false);
+  ShowPreview(QString(), 0);
+  logPane_->SetLogText(kStartLogText);
+  const InstructionText emptied = EmptiedListInstruction();
+  ShowInstruction(emptied.text, emptied.bold);
+}
+
+void WorkbenchView::StartJob(int (*job)(JobParams*)) {
+  jobRunner_->Start([job, params = &params_] { job(params); });
+}
+
+void WorkbenchView::RepairFiles() {
+  if (!fileCommands_ || jobRunner_->Running()) return;
+  PrepareRepair(params_);
+  StartJob(&RepairJob);
+}
+
+void WorkbenchView::SaveFiles() {
+  if (!saveCommands_ || jobRunner_->Running()) return;
+  if (!PrepareSave(params_)) return;
+  StartJob(&SaveJob);
+}
+
+void WorkbenchView::BrowseFolder() {
+  QFileDialog dialog(this, QStringLiteral("Select path to save repaired file(s)"));
+  dialog.setObjectName(QStringLiteral("browseFolderDialog"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString folder = dialog.selectedFiles().constFirst().trimmed();
+  if (QFileInfo(folder).isDir()) destination_->SetText(folder);
+}
+
+void WorkbenchView::StopJob() {
+  if (host_.ShowMessage(nullptr, QStringLiteral("Are you sure to stop the running process?"), 36) != 6) return;
+  stopButton_->setEnabled(false);
+  host_.Frame().SetProcessing(false);
+}
+
+void WorkbenchView::ExitApp() { host_.RequestClose(); }
+
+bool WorkbenchView::JobRunning() const { return jobRunner_->Running(); }
+
+void WorkbenchView::WaitForJob() { jobRunner_->WaitServingEvents(); }
+
+int WorkbenchView::RequestPreview(int row) {
+  const std::wstring workingFolder = GetWorkingFolderPath();
+  if (row < 0) return 1;
+  if (!QFileInfo(ToQString(workingFolder)).isDir()) {
+    ShowPreview(QString(), 5);
+    return 0;
+  }
+  const QString folder = ToQString(PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row));
+  const QString thumbnail = folder + QStringLiteral("/Thumbnails/thumbnail.png");
+  if (QFileInfo(thumbnail).isFile()) {
+    ShowPreview(thumbnail, 6);
+    return 1;
+  }
+  const std::wstring picture = FindFirstPicture(ToWide(folder));
+  if (picture.empty()) {
+    ShowPreview(QString(), 4);
+    return 0;
+  }
+  ShowPreview(ToQString(picture), 6);
+  return 1;
+}

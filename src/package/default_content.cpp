@@ -6,6 +6,7 @@
 
 #include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
+#include "package/content_body.h"
 #include "package/file_io.h"
 
 namespace {
@@ -21,14 +22,25 @@ bool IsKeptContent(const std::string& path) {
 
 bool HasKeptContent(const std::wstring& folder) { return IsKeptContent(ToFsPath(JoinPath(folder, L"content.xml"))); }
 
-bool WriteDefaultContent(const std::wstring& folder) {
-  const BuiltinResource* content = FindBuiltinResource(kDefaultContentResourceId);
-  if (!content) return false;
+std::string DefaultContent(DocumentKind kind) {
+  const BuiltinResource* resource = FindBuiltinResource(kDefaultContentResourceId);
+  if (!resource) return {};
+  std::string content(reinterpret_cast<const char*>(resource->data), resource->size);
+  if (kind == DocumentKind::Drawing) return content;
+  constexpr std::string_view kBodyEnd = "</office:body>";
+  const std::size_t begin = content.find("<office:body>");
+  const std::size_t end = content.find(kBodyEnd);
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  return content.replace(begin, end + kBodyEnd.size() - begin, EmptyContentBody(kind));
+}
+
+bool WriteDefaultContent(const std::wstring& folder, DocumentKind kind) {
   const std::wstring target = JoinPath(folder, L"content.xml");
   if (IsKeptContent(ToFsPath(target))) return true;
-
+  const std::string content = DefaultContent(kind);
+  if (content.empty()) return false;
   // Written beside and renamed over whatever stands there, so a link under that name is replaced, not
   // followed.
   PendingFile file(target);
-  return file.valid() && WriteAll(file.fd(), content->data, content->size) && file.Commit();
+  return file.valid() && WriteAll(file.fd(), content.data(), content.size()) && file.Commit();
 }

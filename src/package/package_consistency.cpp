@@ -1,42 +1,26 @@
 #include "package/package_consistency.h"
 
-#include <algorithm>
-
+#include "package/document_type.h"
 #include "package/package_files.h"
 #include "package/package_manifest.h"
 #include "package/package_pictures.h"
 
-namespace {
-
-// A salvaged mimetype is trusted only when it looks like a media type; anything else (damage, a stray
-// file) must not become the manifest's root type.
-constexpr std::size_t kMaxMediaTypeLength = 200;
-
-std::string PackageMediaType(const std::wstring& folder) {
-  std::string text;
-  if (!ReadSmallFile(PartPath(folder, kMimetypePart), kMaxMediaTypeLength, text) || text.empty())
-    return kGraphicsMediaType;
-  const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
-  return printable ? text : std::string(kGraphicsMediaType);
-}
-
-}  // namespace
-
-PackageRepairs MakeConsistentPackage(const std::wstring& perFileFolder) {
+PackageRepairs MakeConsistentPackage(const std::wstring& perFileFolder, std::string_view givenType) {
   PackageRepairs repairs;
   std::vector<std::string> parts = ListPackageParts(perFileFolder);
   if (parts.empty()) return repairs;
+  const std::string mediaType = givenType.empty() ? DetectPackageMediaType(perFileFolder, {}) : std::string(givenType);
   if (!PathExists(PartPath(perFileFolder, kMimetypePart)) &&
-      WriteNewFile(PartPath(perFileFolder, kMimetypePart), kGraphicsMediaType)) {
+      WriteNewFile(PartPath(perFileFolder, kMimetypePart), mediaType)) {
     repairs.mimetypeWritten = true;
     parts.emplace_back(kMimetypePart);
   }
   repairs.placeholders = PlaceLostPictures(perFileFolder, parts);
   parts.insert(parts.end(), repairs.placeholders.begin(), repairs.placeholders.end());
-  repairs.manifestRewritten = MakeManifestMatch(perFileFolder, parts, PackageMediaType(perFileFolder));
+  repairs.manifestRewritten = MakeManifestMatch(perFileFolder, parts, mediaType);
   return repairs;
 }
 
 std::string ManifestForPackedParts(const std::wstring& perFileFolder, const std::vector<std::string>& packedParts) {
-  return ManifestListing(perFileFolder, packedParts, PackageMediaType(perFileFolder));
+  return ManifestListing(perFileFolder, packedParts, DetectPackageMediaType(perFileFolder, {}));
 }

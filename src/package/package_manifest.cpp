@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "archive/wide_text.h"
+#include "package/document_type.h"
 #include "package/package_files.h"
 #include "package/package_xml.h"
 #include "package/xml_stream.h"
@@ -27,6 +29,17 @@ constexpr std::array<ExtensionType, 14> kMediaTypes{{
     {"gif", "image/gif"},     {"bmp", "image/bmp"},           {"svg", "image/svg+xml"},
     {"emf", "image/x-emf"},   {"wmf", "image/x-wmf"},         {"tif", "image/tiff"},
     {"tiff", "image/tiff"},   {"pdf", "application/pdf"},
+}};
+
+// Files LibreOffice writes without an extension, by where they stand.
+struct NamedType {
+  std::string_view prefix;  // the part name, or its folder with '/'
+  std::string_view mediaType;
+};
+
+constexpr std::array<NamedType, 2> kNamedTypes{{
+    {"ObjectReplacements/", "application/x-openoffice-gdimetafile;windows_formatname=\"GDIMetaFile\""},
+    {"layout-cache", "application/binary"},
 }};
 
 bool IsUtf8(std::string_view bytes) {
@@ -67,18 +80,38 @@ pugi::xml_node ReadableRoot(const pugi::xml_document& document, const pugi::xml_
   return IsElement(root, ScopeAt(root), kManifestNs, "manifest") ? root : pugi::xml_node{};
 }
 
-bool ListsExactly(const pugi::xml_node& root, const std::set<std::string>& listable) {
+// The folders of embedded objects (a folder holding a content.xml or styles.xml, e.g. "Object 1/")
+// with the media type each one's own parts give; an object whose type nothing tells is left out.
+std::map<std::string, std::string> EmbeddedObjects(const std::wstring& folder, const std::set<std::string>& listable) {
+  std::map<std::string, std::string> objects;
+  for (const std::string& part : listable) {
+    const auto slash = part.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string_view name = std::string_view(part).substr(slash + 1);
+    if (name != "content.xml" && name != "styles.xml") continue;
+    const std::string object = part.substr(0, slash + 1);
+    if (objects.contains(object)) continue;
+    const std::string type = DetectObjectMediaType(PartPath(folder, part.substr(0, slash)));
+    if (!type.empty()) objects.emplace(object, type);
+  }
+  return objects;
+}
+
+bool ListsExactly(const pugi::xml_node& root, const std::set<std::string>& listable,
+                  const std::map<std::string, std::string>& objects, std::string_view packageType) {
   bool hasRoot = false;
-  std::set<std::string> listed;
+  std::set<std::string> listed, listedObjects;
   for (const pugi::xml_node& entry : root.children()) {
     if (!IsFileEntry(entry)) continue;
     const std::string_view path = FullPathOf(entry);
     if (path == kRootPath)
-      hasRoot = true;
+      hasRoot = ManifestAttribute(entry, "media-type").value() == packageType;
+    else if (objects.contains(std::string(path)))
+      listedObjects.emplace(path);
     else if (!IsKeptAsItWas(path))
       listed.emplace(path);
   }
-  return hasRoot && listed == listable;
+  return hasRoot && listed == listable && listedObjects.size() == objects.size();
 }
 
 // The prefix the new manifest's own elements and attributes use: one the root already binds to the
@@ -122,10 +155,10 @@ class ManifestBuilder {
 
   void Keep(const pugi::xml_node& node) { root_.append_copy(node); }
 
-  void AddPart(const std::string& part) {
+  void AddEntry(const std::string& path, std::string_view mediaType) {
     pugi::xml_node entry = root_.append_child(Name("file-entry").c_str());
-    entry.append_attribute(Name("full-path").c_str()) = part.c_str();
-    entry.append_attribute(Name("media-type").c_str()) = std::string(MediaTypeOfPart(part)).c_str();
+    entry.append_attribute(Name("full-path").c_str()) = path.c_str();
+    entry.append_attribute(Name("media-type").c_str()) = std::string(mediaType).c_str();
   }
 
   std::string Text() const {
@@ -161,11 +194,13 @@ std::string ManifestVersion(const std::wstring& folder, const pugi::xml_node& ol
 }
 
 std::string RewrittenManifest(const std::wstring& folder, const pugi::xml_node& oldRoot,
-                              const std::set<std::string>& listable, std::string_view packageType) {
+                              const std::set<std::string>& listable, const std::map<std::string, std::string>& objects,
+                              std::string_view packageType) {
   const std::string version = ManifestVersion(folder, oldRoot);
   ManifestBuilder builder(oldRoot, version);
   builder.AddRootEntry(OldRootEntry(oldRoot), version, packageType);
   std::set<std::string> pending = listable;
+  std::map<std::string, std::string> pendingObjects = objects;
   for (const pugi::xml_node& node : oldRoot.children()) {
     if (node.type() == pugi::node_pcdata) continue;  // layout whitespace; the builder indents anew
     if (!IsFileEntry(node)) {
@@ -174,15 +209,19 @@ std::string RewrittenManifest(const std::wstring& folder, const pugi::xml_node& 
     }
     const std::string path(FullPathOf(node));
     if (path == kRootPath) continue;
+    pendingObjects.erase(path);
     if (IsKeptAsItWas(path) || pending.erase(path) == 1) builder.Keep(node);
   }
-  for (const std::string& part : pending) builder.AddPart(part);
+  for (const auto& [object, type] : pendingObjects) builder.AddEntry(object, type);
+  for (const std::string& part : pending) builder.AddEntry(part, MediaTypeOfPart(part));
   return builder.Text();
 }
 
 }  // namespace
 
 std::string_view MediaTypeOfPart(std::string_view part) {
+  for (const NamedType& named : kNamedTypes)
+    if (named.prefix.ends_with('/') ? part.starts_with(named.prefix) : part == named.prefix) return named.mediaType;
   const auto dot = part.rfind('.');
   if (dot == std::string_view::npos || part.find('/', dot) != std::string_view::npos) return {};
   std::string extension(part.substr(dot + 1));
@@ -204,8 +243,9 @@ std::string ManifestListing(const std::wstring& folder, const std::vector<std::s
   if (ReadSmallFile(PartPath(folder, kManifestPart), kLargestManifest, oldText))
     parsed = old.load_buffer(oldText.data(), oldText.size());
   const pugi::xml_node oldRoot = ReadableRoot(old, parsed);
-  if (oldRoot && ListsExactly(oldRoot, listable)) return {};
-  return RewrittenManifest(folder, oldRoot, listable, packageType);
+  const std::map<std::string, std::string> objects = EmbeddedObjects(folder, listable);
+  if (oldRoot && ListsExactly(oldRoot, listable, objects, packageType)) return {};
+  return RewrittenManifest(folder, oldRoot, listable, objects, packageType);
 }
 
 bool MakeManifestMatch(const std::wstring& folder, const std::vector<std::string>& parts,

@@ -31,10 +31,11 @@ bool IsDrawingContentRoot(const XmlDamage& damage) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-RescuedPart::Outcome Rescue(const std::wstring& path, const XmlDamage& damage, bool isContent) {
+RescuedPart::Outcome Rescue(const std::wstring& path, const XmlDamage& damage, bool isContent, DocumentKind kind) {
   if (damage.state == XmlDamage::State::RootLost)
     return ::unlink(ToFsPath(path).c_str()) == 0 ? RescuedPart::Outcome::Removed : RescuedPart::Outcome::NotWritten;
-  const XmlClosingAddition addition = isContent ? XmlClosingAddition(MissingContentBody) : XmlClosingAddition();
+  XmlClosingAddition addition;
+  if (isContent) addition = [kind](const OpenXmlElement& closing) { return MissingContentBody(closing, kind); };
   return WriteMendedXml(path, damage, addition) ? RescuedPart::Outcome::Mended : RescuedPart::Outcome::NotWritten;
 }
 
@@ -49,7 +50,7 @@ bool IsXmlPartName(std::string_view part) {
   return true;
 }
 
-std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder) {
+std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind) {
   std::vector<RescuedPart> rescued;
   for (const std::string& part : ListPackageParts(folder)) {
     if (!IsXmlPartName(part)) continue;
@@ -64,7 +65,7 @@ std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder) {
     if (damage.state != XmlDamage::State::Damaged && damage.state != XmlDamage::State::RootLost) continue;
     // A manifest with nothing to keep is written anew by the package step; it is not lost.
     if (damage.state == XmlDamage::State::RootLost && part == kManifestPart) continue;
-    rescued.push_back({part, Rescue(path, damage, isContent), damage.reason});
+    rescued.push_back({part, Rescue(path, damage, isContent, kind), damage.reason});
   }
   return rescued;
 }

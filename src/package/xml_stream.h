@@ -14,6 +14,8 @@ class XmlStartTag {
       : ns_(ns), localName_(localName), attributes_(attributes) {}
 
   bool Is(std::string_view ns, std::string_view localName) const { return ns == ns_ && localName == localName_; }
+  std::string_view Namespace() const { return ns_; }
+  std::string_view LocalName() const { return localName_; }
   // The value of the attribute in namespace `ns` (unprefixed attributes have none) named `localName`;
   // null when the element has no such attribute.
   const char* Attribute(std::string_view ns, std::string_view localName) const;

@@ -2,23 +2,24 @@
 
 #include "archive/wide_text.h"
 #include "package/default_content.h"
+#include "package/document_type.h"
 #include "package/package_consistency.h"
 #include "package/xml_rescue.h"
 
 namespace {
 
-std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
+std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay, DocumentKind kind) {
   const std::wstring part = FromUtf8(rescued.part);
+  const std::wstring empty = L"an empty " + FromUtf8(NameOfKind(kind));
   const bool content = rescued.part == "content.xml";
   if (rescued.outcome == RescuedPart::Outcome::NotWritten)
     return L" " + part + L" was damaged and could not be mended....\r\n";
   if (content && rescued.outcome == RescuedPart::Outcome::Removed)
-    return L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n";
+    return L" content.xml was damaged at its very start; " + empty + L" takes its place....\r\n";
   if (rescued.outcome == RescuedPart::Outcome::Removed)
     return L" " + part + L" was damaged before its first element and has been left out....\r\n";
   if (content && contentGaveWay)
-    return L" content.xml was damaged; too little came before the damage, so an empty drawing takes its "
-           L"place....\r\n";
+    return L" content.xml was damaged; too little came before the damage, so " + empty + L" takes its place....\r\n";
   return L" " + part + L" was damaged; the part before the damage has been kept....\r\n";
 }
 
@@ -26,16 +27,20 @@ std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay) {
 
 PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench) {
   PackageStepResult result;
-  const std::vector<RescuedPart> rescued = RescueXmlParts(folder);
+  // The type is read before the rescue removes or cuts anything: damaged parts still tell it up to
+  // their damage.
+  const std::string mediaType = DetectPackageMediaType(folder, path);
+  const DocumentKind kind = KindOfMediaType(mediaType);
+  const std::vector<RescuedPart> rescued = RescueXmlParts(folder, kind);
   // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
   const bool contentGivesWay = !HasKeptContent(folder);
-  WriteDefaultContent(folder);
+  WriteDefaultContent(folder, kind);
   for (const RescuedPart& part : rescued) {
-    workbench.AppendLogLine(path + RescueLine(part, contentGivesWay), kBlack);
+    workbench.AppendLogLine(path + RescueLine(part, contentGivesWay, kind), kBlack);
     result.mendedParts.push_back(part.part);
   }
-  // A salvaged drawing only counts as rescued when it opens again: fill in what LibreOffice needs
+  // A salvaged document only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
-  result.placeholders = MakeConsistentPackage(folder).placeholders;
+  result.placeholders = MakeConsistentPackage(folder, mediaType).placeholders;
   return result;
 }

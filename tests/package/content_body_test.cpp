@@ -33,10 +33,10 @@ struct BodyCase {
   std::vector<std::string> pages;  // draw:name of the pages the mended drawing holds
 };
 
-std::string Mend(const std::string& content) {
+std::string Mend(const std::string& content, DocumentKind kind = DocumentKind::Drawing) {
   ScratchDir scratch;
   WriteFileText(scratch / "content.xml", content);
-  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath(), kind);
   EXPECT_EQ(rescued.size(), 1u);
   EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "content.xml")).state, XmlDamage::State::WellFormed);
   const Bytes bytes = ReadFileBytes(scratch / "content.xml");
@@ -81,5 +81,53 @@ TEST(ContentBody, TheAddedPageIsTheEmptyDrawingsPage) {
   EXPECT_NE(defaults.find("<draw:page " + page), std::string::npos);
   EXPECT_NE(mended.find(page), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// A document of each kind, cut at a place its body would begin or inside it: the mend adds the empty
+// body of that kind, and the element a cut body already began decides its own unit.
+struct KindCase {
+  const char* name;
+  DocumentKind kind;
+  std::string content;  // already cut
+  const char* expectedUnit;  // XPath, by local names, that the mended document must hold
+};
+
+const std::string kRoot = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<o:document-content xmlns:o=\"" + kOfficeNs +
+                          "\" o:version=\"1.3\"><o:automatic-styles>";
+
+class ContentBodyKindTest : public testing::TestWithParam<KindCase> {};
+
+TEST_P(ContentBodyKindTest, AMendedDocumentHasTheBodyOfItsKind) {
+  const std::string mended = Mend(GetParam().content, GetParam().kind);
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(mended.c_str())) << mended;
+  EXPECT_EQ(document.select_nodes(GetParam().expectedUnit).size(), 1u) << mended;
+  EXPECT_EQ(document.select_nodes("//*[local-name()='body']/*").size(), 1u) << mended;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ContentBodyKindTest,
+    testing::Values(
+        KindCase{"TextBeforeItsBody", DocumentKind::Text, kRoot,
+                 "/*/*[local-name()='body']/*[local-name()='text']/*[local-name()='p']"},
+        KindCase{"SpreadsheetBeforeItsBody", DocumentKind::Spreadsheet, kRoot,
+                 "//*[local-name()='spreadsheet']/*[local-name()='table']/*[local-name()='table-row']"},
+        KindCase{"PresentationBeforeItsBody", DocumentKind::Presentation, kRoot,
+                 "/*/*[local-name()='body']/*[local-name()='presentation']/*[local-name()='page']"},
+        KindCase{"DrawingBeforeItsBody", DocumentKind::Drawing, kRoot,
+                 "/*/*[local-name()='body']/*[local-name()='drawing']/*[local-name()='page']"},
+        KindCase{"EmptySpreadsheetElement", DocumentKind::Drawing,
+                 kRoot + "</o:automatic-styles><o:body><o:spreadsheet><t:named-expressions xmlns:t=\"x\"/>",
+                 "//*[local-name()='spreadsheet']/*[local-name()='table']"},
+        KindCase{"TextWithoutAParagraph", DocumentKind::Text,
+                 kRoot + "</o:automatic-styles><o:body><o:text><o:forms/>", "//*[local-name()='text']/*[local-name()='p']"},
+        KindCase{"TextWithAParagraphGetsNoOther", DocumentKind::Text,
+                 kRoot + "</o:automatic-styles><o:body><o:text><p:p xmlns:p=\"urn:oasis:names:tc:opendocument:xmlns:"
+                         "text:1.0\">Kept</p:p><p:p xmlns:p=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">Cu",
+                 "//*[local-name()='text']/*[local-name()='p' and .='Kept']"}),
+    [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "package/default_content.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,6 +51,51 @@ TEST(DefaultContentDocumentTest, IsAnEmptyDrawingOf1881Bytes) {
   EXPECT_NE(text.find("office:version=\"1.1\""), std::string::npos);
   EXPECT_NE(text.find("<draw:page draw:name=\"page1\" draw:style-name=\"dp1\" draw:master-page-name=\"Default\"/>"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct KindDefault {
+  const char* name;
+  DocumentKind kind;
+  const char* unit;  // XPath by local names below office:body
+};
+
+class DefaultContentKindTest : public testing::TestWithParam<KindDefault> {};
+
+TEST_P(DefaultContentKindTest, TheEmptyDocumentOfEachKindHasItsOwnBody) {
+  ScratchDir scratch;
+  const std::string folder = scratch / "document0";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(WriteDefaultContent(FromUtf8(folder), GetParam().kind));
+  const Bytes written = ReadFileBytes(folder + "/content.xml");
+  const std::string text(written.begin(), written.end());
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(text.c_str())) << text;
+  EXPECT_STREQ(document.document_element().name(), "office:document-content");
+  EXPECT_EQ(document.select_nodes("/*/*[local-name()='body']/*").size(), 1u) << text;
+  EXPECT_EQ(document.select_nodes(GetParam().unit).size(), 1u) << text;
+  // The empty document is no keepable salvage: it is never mistaken for a real content.xml.
+  EXPECT_LT(written.size(), 2 * kDefaultContentKeepSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DefaultContentKindTest,
+    testing::Values(KindDefault{"Text", DocumentKind::Text, "/*/*[local-name()='body']/*[local-name()='text']/*[local-name()='p']"},
+                    KindDefault{"Spreadsheet", DocumentKind::Spreadsheet,
+                                "/*/*[local-name()='body']/*[local-name()='spreadsheet']/*[local-name()='table']"},
+                    KindDefault{"Presentation", DocumentKind::Presentation,
+                                "/*/*[local-name()='body']/*[local-name()='presentation']/*[local-name()='page']"},
+                    KindDefault{"Drawing", DocumentKind::Drawing,
+                                "/*/*[local-name()='body']/*[local-name()='drawing']/*[local-name()='page']"}),
+    [](const testing::TestParamInfo<KindDefault>& info) { return std::string(info.param.name); });
+
+TEST(DefaultContentKind, TheDrawingIsTheBuiltInDocumentByteForByte) {
+  const std::string drawing = ::DefaultContent(DocumentKind::Drawing);
+  const Bytes resource = DefaultContent();
+  EXPECT_EQ(Bytes(drawing.begin(), drawing.end()), resource);
 }
 
 }  // namespace

@@ -223,6 +223,54 @@ TEST_F(PackageTest, EmptyOrMissingFolderIsLeftAlone) {
   EXPECT_EQ(ReadTree(Folder()).size(), 0u);
 }
 
+TEST_F(PackageTest, TheManifestsRootTypeIsMadeToAgreeWithThePackageType) {
+  MakeTree(Folder(), {{"content.xml", "<x/>"}, {"META-INF/manifest.xml", kMatching}, {"styles.xml", "<y/>"}});
+  const PackageRepairs repairs = MakeConsistentPackage(WFolder(), "application/vnd.oasis.opendocument.text");
+  EXPECT_TRUE(repairs.mimetypeWritten);
+  EXPECT_TRUE(repairs.manifestRewritten);
+  EXPECT_EQ(ReadText(At("mimetype")), "application/vnd.oasis.opendocument.text");
+  const auto entries = ReadManifest().Entries();
+  EXPECT_EQ(entries.at("/").mediaType, "application/vnd.oasis.opendocument.text");
+  EXPECT_EQ(ReadManifest().Paths(), (std::set<std::string>{"/", "content.xml", "styles.xml"}));
+}
+
+TEST_F(PackageTest, ARewrittenManifestListsEachEmbeddedObjectWithItsType) {
+  const std::string chart =
+      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
+      "<office:body><office:chart/></office:body></office:document-content>";
+  MakeTree(Folder(), {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                      {"content.xml", "<x/>"},
+                      {"Object 1/content.xml", chart},
+                      {"Object 1/styles.xml", "<y/>"},
+                      {"Object 2/mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                      {"Object 2/styles.xml", "<y/>"},
+                      {"Object 3/meta.xml", "<z/>"},
+                      {"ObjectReplacements/Object 1", "GDI"},
+                      {"layout-cache", "cache"}});
+  ASSERT_TRUE(MakeConsistentPackage(WFolder()).manifestRewritten);
+  const auto entries = ReadManifest().Entries();
+  EXPECT_EQ(entries.at("/").mediaType, "application/vnd.oasis.opendocument.text");
+  EXPECT_EQ(entries.at("Object 1/").mediaType, "application/vnd.oasis.opendocument.chart");
+  EXPECT_EQ(entries.at("Object 2/").mediaType, "application/vnd.oasis.opendocument.spreadsheet");
+  EXPECT_EQ(entries.count("Object 3/"), 0u);  // nothing tells what it was
+  EXPECT_EQ(entries.at("ObjectReplacements/Object 1").mediaType,
+            "application/x-openoffice-gdimetafile;windows_formatname=\"GDIMetaFile\"");
+  EXPECT_EQ(entries.at("layout-cache").mediaType, "application/binary");
+  EXPECT_EQ(entries.at("Object 1/content.xml").mediaType, "text/xml");
+  EXPECT_FALSE(MakeConsistentPackage(WFolder()).manifestRewritten);
+}
+
+TEST_F(PackageTest, AManifestThatListsTheFilesButNotAnObjectIsRewritten) {
+  MakeTree(Folder(), {{"content.xml", "<x/>"},
+                      {"Object 1/content.xml",
+                       "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><o:body>"
+                       "<o:chart/></o:body></o:document-content>"},
+                      {"META-INF/manifest.xml", Manifest(Entry("content.xml", "text/xml") +
+                                                         Entry("Object 1/content.xml", "text/xml"))}});
+  ASSERT_TRUE(MakeConsistentPackage(WFolder(), kGraphicsMediaType).manifestRewritten);
+  EXPECT_EQ(ReadManifest().Entries().at("Object 1/").mediaType, "application/vnd.oasis.opendocument.chart");
+}
+
 // ---- placeholders ------------------------------------------------------------------------------
 
 TEST(PartReference, ResolvesInsideThePackageOnly) {

@@ -251,6 +251,10 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (!WaitForStoppedJob()) {
+    event->ignore();
+    return;
+  }
   if (ShowMessage(nullptr, QStringLiteral("Do you really want to exit?"), kMessageQuestion) != kMessageResultYes) {
     event->ignore();
     return;
@@ -259,8 +263,20 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+bool MainFrame::WaitForStoppedJob() {
+  if (!view_ || !view_->JobRunning()) return true;
+  // A close asked for again while this one waits adds nothing.
+  if (waitingForJob_) return false;
+  waitingForJob_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  view_->WaitForJob();
+  QApplication::restoreOverrideCursor();
+  waitingForJob_ = false;
+  return true;
+}
+
 void MainFrame::ClearWorkingFolderAtClose() {
-  if (view_) ::ClearWorkingFolder(view_->Surface(), GetWorkingFolderPath());
+  if (view_) view_->ClearWorkingFolder();
 }
 
 void MainFrame::resizeEvent(QResizeEvent* event) {

@@ -77,6 +77,10 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void CreateStatusBar();
   void CreateKeys();
   QAction* AddCommand(QMenu* menu, int command, const QString& text, const QString& prompt, std::function<void()> run);
+  // A stopped job winds down after the processing flag is clear, still writing into the working folder:
+  // the close waits for its end, serving events so the window stays responsive. False when another
+  // close is already waiting.
+  bool WaitForStoppedJob();
   void ClearWorkingFolderAtClose();
 
   std::function<void(QWidget*)> about_;
@@ -84,5 +88,6 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   QLabel* messagePane_ = nullptr;
   WorkbenchView* view_ = nullptr;
   int look_ = 215;
+  bool waitingForJob_ = false;
   QHash<int, QAction*> actions_;
 };

@@ -44,6 +44,7 @@ std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
     report.entriesWritten = repair.entriesWritten;
     report.placeholders = repair.placeholders;
     report.mendedParts = repair.mendedParts;
+    report.resyncs = repair.resyncs;
     // The system's own words (a message, a "could not be ..." line) say more than the job's summary.
     const std::wstring trouble = in.surface->RowTrouble(static_cast<int>(i));
     if (repair.outcome != RepairOutcome::Repaired) report.reason = trouble.empty() ? repair.reason : trouble;

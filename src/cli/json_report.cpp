@@ -35,6 +35,15 @@ std::string JsonStringList(const std::vector<std::string>& parts) {
   return list + "]";
 }
 
+std::string JsonCounts(const std::map<std::string, std::size_t>& counts) {
+  std::string object = "{";
+  for (const auto& [part, count] : counts) {
+    if (object.size() > 1) object += ",";
+    object += JsonString(FromUtf8(part)) + ":" + std::to_string(count);
+  }
+  return object + "}";
+}
+
 std::string JsonOptional(const std::wstring& text) { return text.empty() ? "null" : JsonString(text); }
 
 std::string LeftOutList(const std::vector<FileReport::LeftOut>& leftOut) {
@@ -58,6 +67,7 @@ std::string FileReportJson(const FileReport& r) {
   return "{\"file\":" + JsonString(r.file) + ",\"outcome\":" + JsonString(FromUtf8(r.outcome)) +
          ",\"entries_found\":" + std::to_string(r.entriesFound) + ",\"entries_written\":" +
          std::to_string(r.entriesWritten) + ",\"placeholders_written\":" + JsonStringList(r.placeholders) +
-         ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"output_archive\":" + JsonOptional(r.outputArchive) +
-         ",\"reason\":" + JsonOptional(r.reason) + ",\"entries_left_out\":" + LeftOutList(r.leftOut) + "}";
+         ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"resyncs\":" + JsonCounts(r.resyncs) +
+         ",\"output_archive\":" + JsonOptional(r.outputArchive) + ",\"reason\":" + JsonOptional(r.reason) +
+         ",\"entries_left_out\":" + LeftOutList(r.leftOut) + "}";
 }

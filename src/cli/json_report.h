@@ -2,6 +2,7 @@
 // odrevo-cli --json: one JSON object per input file on stdout, so that scripts and admins see what each
 // file yielded and what was lost without parsing the log's prose.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct FileReport {
   int entriesWritten = 0;
   std::vector<std::string> placeholders;  // part names ('/' separators) that got the "picture lost" picture
   std::vector<std::string> mendedParts;   // damaged XML parts that were mended or removed
+  std::map<std::string, std::size_t> resyncs;  // per mended part: the places after damage where it went on
   std::wstring outputArchive;             // the ODREP_ file written; empty when none
   std::wstring reason;                    // why the file was not repaired or saved; empty when it was
   struct LeftOut {

@@ -103,10 +103,11 @@ UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, 
   return UniqueFd();
 }
 
-long long CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to) {
+long long CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to,
+                    const std::function<bool()>& keepGoing) {
   RawBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(count, 1), kCopyBufferSize)));
   std::uint64_t copied = 0;
-  while (copied < count) {
+  while (copied < count && (!keepGoing || keepGoing())) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, buffer.size()));
     const long long got = ReadAt(from, buffer.data(), want, offset + copied);
     if (got < 0) return -1;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,8 +68,10 @@ UniqueFd CreateUniqueFile(const std::string& prefix, const std::string& suffix, 
                           int folderFd = kCurrentFolder);
 
 // Copies up to `count` bytes from `offset` of `from` into `to` through a bounded buffer; returns the
-// bytes copied (fewer when the source ends first) or -1 on a read or write error.
-long long CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to);
+// bytes copied (fewer when the source ends first, or when `keepGoing`, asked before every piece, says
+// no) or -1 on a read or write error.
+long long CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to,
+                    const std::function<bool()>& keepGoing = {});
 
 // A file written under a unique name beside its target and renamed onto the target only by Commit, so
 // an incomplete write never leaves a partial file nor replaces an earlier complete one.

@@ -8,7 +8,8 @@
 #include "package/package_xml.h"
 #include "package/package_files.h"
 #include "package/package_manifest.h"
-#include "package/xml_mend.h"
+#include "package/xml_canonical_root.h"
+#include "package/xml_resync.h"
 
 namespace {
 
@@ -21,22 +22,26 @@ bool IsEmptyFile(const std::wstring& path) {
   return ::lstat(ToFsPath(path).c_str(), &info) == 0 && info.st_size == 0;
 }
 
-// A flipped bit can leave content.xml well-formed yet with its root in no ODF namespace (a garbled
-// "urn:oasis" that every declaration copies): LibreOffice refuses such a document as if its root were
-// gone, so it is treated as gone.
-bool IsDrawingContentRoot(const XmlDamage& damage) {
-  if (damage.state != XmlDamage::State::WellFormed && damage.state != XmlDamage::State::Damaged) return true;
-  return damage.rootNs == kOfficeNs && damage.rootLocal == "document-content";
+// A content.xml that keeps no office:document-content of the ODF office namespace is no drawing
+// LibreOffice opens: it is as good as lost.
+bool IsDrawingContentRoot(const XmlResyncResult& result) {
+  return result.rootNs == kOfficeNs && result.rootLocal == "document-content";
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-RescuedPart::Outcome Rescue(const std::wstring& path, const XmlDamage& damage, bool isContent, DocumentKind kind) {
-  if (damage.state == XmlDamage::State::RootLost)
-    return ::unlink(ToFsPath(path).c_str()) == 0 ? RescuedPart::Outcome::Removed : RescuedPart::Outcome::NotWritten;
-  XmlClosingAddition addition;
-  if (isContent) addition = [kind](const OpenXmlElement& closing) { return MissingContentBody(closing, kind); };
-  return WriteMendedXml(path, damage, addition) ? RescuedPart::Outcome::Mended : RescuedPart::Outcome::NotWritten;
+XmlResyncOptions OptionsFor(bool isContent, const std::optional<CanonicalRoot>& root, DocumentKind kind) {
+  XmlResyncOptions options;
+  if (isContent) {
+    options.watched = ContentBodyWatch();
+    options.addition = [kind](const OpenXmlElement& closing) { return MissingContentBody(closing, kind); };
+  }
+  options.root = root ? &*root : nullptr;
+  return options;
+}
+
+RescuedPart::Outcome Remove(const std::wstring& path) {
+  return ::unlink(ToFsPath(path).c_str()) == 0 ? RescuedPart::Outcome::Removed : RescuedPart::Outcome::NotWritten;
 }
 
 }  // namespace
@@ -57,15 +62,21 @@ std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind
     const bool isContent = part == kContentPart;
     const std::wstring path = PartPath(folder, part);
     if (IsEmptyFile(path)) continue;
-    XmlDamage damage = FindXmlDamage(path, isContent ? ContentBodyWatch() : std::vector<XmlName>{});
-    if (isContent && !IsDrawingContentRoot(damage)) {
-      damage.state = XmlDamage::State::RootLost;
-      if (damage.reason.empty()) damage.reason = "the root element is no office:document-content";
+    const std::optional<CanonicalRoot> root = CanonicalRootFor(folder, part, kind);
+    XmlResyncResult result = ResyncXmlPart(path, OptionsFor(isContent, root, kind));
+    using State = XmlResyncResult::State;
+    if (result.state == State::Unreadable) continue;
+    if (isContent && !IsDrawingContentRoot(result) && result.state != State::NotWritten) {
+      result.state = State::RootLost;
+      if (result.reason.empty()) result.reason = "the root element is no office:document-content";
     }
-    if (damage.state != XmlDamage::State::Damaged && damage.state != XmlDamage::State::RootLost) continue;
+    if (result.state == State::WellFormed) continue;
     // A manifest with nothing to keep is written anew by the package step; it is not lost.
-    if (damage.state == XmlDamage::State::RootLost && part == kManifestPart) continue;
-    rescued.push_back({part, Rescue(path, damage, isContent, kind), damage.reason});
+    if (result.state == State::RootLost && part == kManifestPart) continue;
+    const RescuedPart::Outcome outcome = result.state == State::RootLost ? Remove(path)
+                                         : result.state == State::Mended ? RescuedPart::Outcome::Mended
+                                                                         : RescuedPart::Outcome::NotWritten;
+    rescued.push_back({part, outcome, result.reason, result.localMends, result.resyncs, result.cut});
   }
   return rescued;
 }

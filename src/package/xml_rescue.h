@@ -1,14 +1,16 @@
 #pragma once
 // The XML rescue: every salvaged XML part (content.xml, styles.xml, meta.xml, settings.xml, those of
 // embedded objects, the manifest) is checked for well-formedness in one streaming pass. A well-formed
-// part stays byte for byte. A damaged one keeps everything before the damage: it is cut after the last
-// complete markup or text and every element still open is closed in order. The drawing's content.xml
-// also gets the empty body of the document's kind when the cut took its body or every paragraph, sheet,
-// slide or page. A part whose damage
-// comes before its root element is complete holds nothing to keep and is removed; for content.xml the
-// default content then takes its place, as it does for a content.xml whose root is no
-// office:document-content of the ODF office namespace. Runs after extraction and before the default content is
-// written.
+// part stays byte for byte. A damaged one keeps what can be read before and after the damage (see
+// xml_resync.h): faults a writing program makes are mended in place, damage is skipped up to the next
+// place where the document goes on, and where none follows the part is cut after its last complete
+// markup or text with every element still open closed in order. content.xml also gets the empty body
+// of the document's kind when the damage took its body or every paragraph, sheet, slide or page. content.xml and styles.xml
+// whose root start tag is unreadable stand on their canonical root. Any other part whose damage comes
+// before its root element is complete holds nothing to keep and is removed; for content.xml the
+// default content then takes its place, as it does for a content.xml that keeps no
+// office:document-content of the ODF office namespace. Runs after extraction and before the default
+// content is written.
 
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@ struct RescuedPart {
   std::string part;  // the part name, '/' separators
   Outcome outcome;
   std::string reason;  // what the parser found wrong
+  std::size_t localMends = 0;  // faults mended in place
+  std::size_t resyncs = 0;     // places after damage where the part went on
+  bool cut = false;            // its end was lost
 };
 
 // Rescues the XML parts of `folder`, a package of `kind` (which body a mended content.xml gets); returns

@@ -45,11 +45,13 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   std::wstring base = folder;
   if (base.empty() || (base.back() != L'\\' && base.back() != L'/')) base += L'\\';
   WriteFailures failures(workbench, damagedPath);
-  for (int i = 0; i < rows; ++i) {
+  const MainFrameSurface& frame = *params.mainFrame;
+  const auto keepGoing = [&frame] { return frame.IsProcessing(); };
+  for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
     std::wstring target = entry.name;
     if (PrepareEntryPath(base, target, workbench)) {
-      const std::wstring failure = ExtractEntry(entry, damagedPath, target);
+      const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing);
       if (!failure.empty()) failures.Add(entry.name, failure);
     }
     workbench.SetProgressPosition(ProgressBar::File, i);

@@ -27,10 +27,11 @@ bool IsStoredCopy(const SalvageEntry& entry) {
 std::wstring LastError() { return SystemErrorText(errno); }
 
 // Only bytes that are in the damaged file are copied: a stored entry cut short is skipped, never padded.
-std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
+std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath,
+                        const std::function<bool()>& keepGoing) {
   PendingFile target(targetPath);
   if (!target.valid()) return LastError();
-  const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd());
+  const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd(), keepGoing);
   if (copied < 0) return LastError();
   if (copied != static_cast<long long>(entry.compressedSize)) return {};
   return target.Commit(PendingFile::Replace::RemovingFirst) ? std::wstring() : LastError();
@@ -40,14 +41,15 @@ std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstri
 // entry is done.
 class CompressedCopy {
  public:
-  CompressedCopy(const SalvageEntry& entry, int damaged) {
+  CompressedCopy(const SalvageEntry& entry, int damaged, const std::function<bool()>& keepGoing) {
     std::wstring folder;
     if (!PrivateTempFolder(folder, error_)) return;
     UniqueFd file = CreateUniqueFile(ToFsPath(folder) + "/OPC", ".tmp", 0600, path_);
     // Data cut off by the end of the damaged file is copied as far as it goes; the reader then reports
     // the stream as damaged.
-    if (file.valid() && CopyRange(damaged, entry.dataOffset, entry.compressedSize, file.get()) >= 0 && file.Close())
-      ready_ = true;
+    if (file.valid() && CopyRange(damaged, entry.dataOffset, entry.compressedSize, file.get(), keepGoing) >= 0 &&
+        file.Close())
+      ready_ = !keepGoing || keepGoing();  // a copy cut short by a stop is no stream to inflate
     else
       error_ = LastError();
   }
@@ -70,7 +72,8 @@ class CompressedCopy {
 
 // Repeated unpacks into a bounded buffer; true only when the reader finished with AR_OK after exactly
 // `entry.uncompressedSize` bytes. A write that fails sets `writeError`.
-bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError) {
+bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError,
+                 const std::function<bool()>& keepGoing) {
   // No bigger than the entry claims: a fresh megabyte for every small part cost more in page faults than
   // the inflating itself.
   RawBuffer buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
@@ -80,6 +83,7 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
   std::uint64_t produced = 0;
   std::int32_t rc;
   do {
+    if (keepGoing && !keepGoing()) return false;
     rc = ArchiveReaderUnpackToBuffer(reader, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &request);
     if (rc != AR_OK && rc != AR_MORE_DATA) return false;
     const std::uint32_t chunk = request.compressedSize;  // after an unpack: bytes produced
@@ -94,8 +98,9 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
 }
 
 // True when the whole entry was written; a failure of the system sets `failure`.
-bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath, std::wstring& failure) {
-  CompressedCopy compressed(entry, damaged);
+bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetPath, std::wstring& failure,
+             const std::function<bool()>& keepGoing) {
+  CompressedCopy compressed(entry, damaged, keepGoing);
   if (!compressed.ready()) {
     failure = compressed.error();
     return false;
@@ -109,7 +114,7 @@ bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetP
     ArchiveReaderClose(reader);
     return false;
   }
-  const bool complete = InflateInto(reader, entry, target.fd(), failure);
+  const bool complete = InflateInto(reader, entry, target.fd(), failure, keepGoing);
   ArchiveReaderClose(reader);
   if (!complete) return false;
   if (target.Commit(PendingFile::Replace::RemovingFirst)) return true;
@@ -119,11 +124,12 @@ bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetP
 
 }  // namespace
 
-std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath) {
+std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
+                          const std::function<bool()>& keepGoing) {
   if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return {};
   UniqueFd damaged = OpenForReading(damagedPath);
   if (!damaged.valid()) return LastError();
-  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath);
+  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, keepGoing);
   // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
   // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size cannot be
   // told complete and is left out. A write the system refused is reported, not rescued.
@@ -133,7 +139,8 @@ std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damaged
     return {};
   }
   std::wstring failure;
-  if (!Inflate(entry, damaged.get(), targetPath, failure) && failure.empty() && xml)
+  if (!Inflate(entry, damaged.get(), targetPath, failure, keepGoing) && failure.empty() && xml &&
+      !(keepGoing && !keepGoing()))
     KeepInflatedPrefix(entry, damaged.get(), targetPath);
   return failure;
 }

@@ -20,6 +20,11 @@ std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay, Documen
     return L" " + part + L" was damaged before its first element and has been left out....\r\n";
   if (content && contentGaveWay)
     return L" content.xml was damaged; too little came before the damage, so " + empty + L" takes its place....\r\n";
+  if (rescued.resyncs > 0)
+    return L" " + part + L" was damaged; what could be read before and after the damaged places has been kept, "
+           L"but the text near them may be garbled....\r\n";
+  if (rescued.localMends > 0 && !rescued.cut)
+    return L" " + part + L" had faults that were mended in place; nothing of it was lost....\r\n";
   return L" " + part + L" was damaged; the part before the damage has been kept....\r\n";
 }
 
@@ -38,6 +43,7 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   for (const RescuedPart& part : rescued) {
     workbench.AppendLogLine(path + RescueLine(part, contentGivesWay, kind), kBlack);
     result.mendedParts.push_back(part.part);
+    result.resyncs[part.part] = part.resyncs;
   }
   // A salvaged document only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.

@@ -45,6 +45,13 @@ struct WorkingFolderState {
   std::wstring problem;
 };
 
+RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
+  RepairReport report;
+  report.outcome = outcome;
+  report.reason = std::move(reason);
+  return report;
+}
+
 RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
                              const std::wstring& path) {
   WorkbenchSurface& workbench = *params.workbench;
@@ -60,9 +67,13 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
   }
   report.outcome = RepairOutcome::NothingFound;
   if (ExtractAllEntries(folder, path, params)) {
+    // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
+    // the rows the stop reached, and Save leaves it out.
+    if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
     report.mendedParts = std::move(package.mendedParts);
+    report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
@@ -75,13 +86,6 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     report.reason = L"no entry of the archive was found";
   }
   workbench.SetRepairedMark(row, 1);
-  return report;
-}
-
-RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
-  RepairReport report;
-  report.outcome = outcome;
-  report.reason = std::move(reason);
   return report;
 }
 
@@ -142,13 +146,14 @@ std::vector<RepairReport> RunRepairWithReports(JobParams& params) {
   std::vector<RepairReport> reports(static_cast<std::size_t>(rows), Outcome(RepairOutcome::Stopped, L"stopped before this file"));
   for (int row = 0; row < rows; ++row) {
     RepairReport report = RepairRow(params, workingFolder, row);
-    if (report.outcome == RepairOutcome::Stopped) {
+    const bool stopped = report.outcome == RepairOutcome::Stopped;
+    reports[static_cast<std::size_t>(row)] = std::move(report);
+    if (stopped) {
       LogStoppedRows(workbench, row, rows,
                      L" file is not extracting as process has been stop by the user.... \r\n",
                      L" not Repaired....\r\n");
       break;
     }
-    reports[static_cast<std::size_t>(row)] = std::move(report);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
   FinishRepair(params, rows);

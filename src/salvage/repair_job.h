@@ -2,6 +2,7 @@
 // The repair job: salvages every file of the file list into its per-file folder, one after the other,
 // reporting each step through the job surface. Runs on the worker thread.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct RepairReport {
   int entriesFound = 0;    // rows of the scan table
   int entriesWritten = 0;  // files in the per-file folder after extraction
   std::vector<std::string> mendedParts;   // damaged XML parts the rescue mended or removed
+  std::map<std::string, std::size_t> resyncs;  // per mended part: the places after damage where it went on
   std::vector<std::string> placeholders;  // lost pictures given the "picture lost" stand-in
   std::wstring reason;     // why the row was not repaired (empty when it was)
 };

@@ -1,8 +1,11 @@
 #include "salvage/working_folder.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "archive/wide_text.h"
@@ -27,6 +30,20 @@ std::wstring GetWorkingFolderPath() {
 
 std::wstring PerFileFolderPath(const std::wstring& workingFolder, const std::wstring& rowText, int row) {
   return JoinPath(workingFolder, FileNameOf(rowText) + std::to_wstring(row));
+}
+
+void RenumberPerFileFolders(const std::wstring& workingFolder, const std::vector<std::wstring>& rowTexts, int removed) {
+  if (workingFolder.empty()) return;
+  for (int row = std::max(removed, 0); row < static_cast<int>(rowTexts.size()); ++row) {
+    const std::wstring& text = rowTexts[static_cast<std::size_t>(row)];
+    const std::string from = ToFsPath(PerFileFolderPath(workingFolder, text, row + 1));
+    const std::string to = ToFsPath(PerFileFolderPath(workingFolder, text, row));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) continue;
+    // A file system without the no-replace flag: the same check, one step apart.
+    struct stat info {};
+    if ((errno == EINVAL || errno == ENOSYS) && ::lstat(to.c_str(), &info) != 0 && errno == ENOENT)
+      ::rename(from.c_str(), to.c_str());
+  }
 }
 
 void ClearWorkingFolder(WorkbenchSurface& workbench, const std::wstring& folder) {

@@ -2,6 +2,7 @@
 // The working folder, where salvaged files wait between Repair and Save, and its per-file folders.
 
 #include <string>
+#include <vector>
 
 class WorkbenchSurface;
 
@@ -17,6 +18,12 @@ std::wstring GetWorkingFolderPath();
 // The per-file folder of list row `row` whose text is `rowText`: the working folder, a separator, the
 // file name of the row (after its last separator) and the row index in decimal.
 std::wstring PerFileFolderPath(const std::wstring& workingFolder, const std::wstring& rowText, int row);
+
+// After row `removed` left the list and the rows below it moved up by one, moves the per-file folder
+// of each of those rows from its old index to its new one, in list order, so every row keeps finding its
+// results by the naming rule. `rowTexts` are the texts of the rows that are left. A row without a folder
+// is passed over, and a folder is never moved onto one that exists.
+void RenumberPerFileFolders(const std::wstring& workingFolder, const std::vector<std::wstring>& rowTexts, int removed);
 
 // Deletes everything below `folder` (with or without a trailing separator); the folder itself stays.
 // Symbolic links are removed as links, never followed. Failures are ignored.

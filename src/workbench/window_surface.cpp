@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <type_traits>
 
 #include "salvage/shown_text.h"
@@ -15,17 +16,72 @@
 #include "workbench/workbench_host.h"
 #include "workbench/workbench_view.h"
 
+namespace {
+// How long queued calls gather before the window carries them out: short enough that progress and log
+// look live, long enough that the window works in a few large batches instead of one call at a time.
+constexpr int kBatchMilliseconds = 20;
+// A job that runs far ahead of the window waits for it once this many calls are queued, so the queue
+// (and the memory it holds) stays bounded.
+constexpr std::size_t kMostPending = 4096;
+}  // namespace
+
 template <typename Call>
 auto WindowSurface::OnGui(Call&& call) -> decltype(call()) {
   using Result = decltype(call());
-  if (QThread::currentThread() == view_.thread()) return call();
+  if (QThread::currentThread() == view_.thread()) {
+    Drain();
+    return call();
+  }
+  auto inOrder = [this, &call] {
+    Drain();
+    return call();
+  };
   if constexpr (std::is_void_v<Result>) {
-    QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&view_, inOrder, Qt::BlockingQueuedConnection);
   } else {
     Result result{};
-    QMetaObject::invokeMethod(&view_, std::forward<Call>(call), Qt::BlockingQueuedConnection, &result);
+    QMetaObject::invokeMethod(&view_, inOrder, Qt::BlockingQueuedConnection, &result);
     return result;
   }
+}
+
+void WindowSurface::Post(std::function<void()> call, int key) {
+  if (QThread::currentThread() == view_.thread()) {
+    Drain();
+    call();
+    return;
+  }
+  bool schedule = false;
+  bool full = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (key >= 0 && !pending_.empty() && pending_.back().key == key)
+      pending_.back().run = std::move(call);
+    else
+      pending_.push_back({std::move(call), key});
+    schedule = !drainScheduled_;
+    drainScheduled_ = true;
+    full = pending_.size() >= kMostPending;
+  }
+  if (schedule) {
+    QMetaObject::invokeMethod(
+        &view_, [this] { QTimer::singleShot(kBatchMilliseconds, &view_, [this] { Drain(); }); }, Qt::QueuedConnection);
+  }
+  if (full) Flush();
+}
+
+void WindowSurface::Drain() {
+  std::vector<PendingCall> batch;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batch.swap(pending_);
+    drainScheduled_ = false;
+  }
+  for (PendingCall& call : batch) call.run();
+}
+
+void WindowSurface::Flush() {
+  OnGui([] {});
 }
 
 int WindowSurface::FileRowCount() {
@@ -41,69 +97,68 @@ int WindowSurface::RepairedMark(int row) {
 }
 
 void WindowSurface::SetRepairedMark(int row, int mark) {
-  OnGui([this, row, mark] { view_.Files()->SetRepairedMark(row, mark); });
+  Post([this, row, mark] { view_.Files()->SetRepairedMark(row, mark); });
 }
 
 void WindowSurface::SetListReplace() {
-  OnGui([this] { view_.SetListReplace(); });
+  Post([this] { view_.SetListReplace(); });
 }
 
 void WindowSurface::SetLogText(const std::wstring& text) {
-  OnGui([this, &text] { view_.Log()->SetLogText(ToQString(text)); });
+  Post([this, text = ToQString(text)] { view_.Log()->SetLogText(text); });
 }
 
 void WindowSurface::AppendLogLine(const std::wstring& text, Colour colour) {
   // Names from a damaged file may carry control characters; the log shows them as escapes.
-  const std::wstring shown = ShownLogLine(text);
-  OnGui([this, &shown, colour] { view_.Log()->AppendLogLine(ToQString(shown), colour); });
+  Post([this, text = ToQString(ShownLogLine(text)), colour] { view_.Log()->AppendLogLine(text, colour); });
 }
 
 void WindowSurface::SetProgressRange(ProgressBar bar, int lower, int upper) {
-  OnGui([this, bar, lower, upper] { view_.ProgressBarOf(bar)->SetRange(lower, upper); });
+  Post([this, bar, lower, upper] { view_.ProgressBarOf(bar)->SetRange(lower, upper); });
 }
 
 void WindowSurface::SetProgressPosition(ProgressBar bar, int position) {
-  OnGui([this, bar, position] { view_.ProgressBarOf(bar)->SetPosition(position); });
+  Post([this, bar, position] { view_.ProgressBarOf(bar)->SetPosition(position); }, static_cast<int>(bar));
 }
 
 void WindowSurface::ShowInstruction(const std::wstring& text, const std::vector<BoldSpan>& bold) {
-  OnGui([this, &text, &bold] { view_.ShowInstruction(text, bold); });
+  Post([this, text, bold] { view_.ShowInstruction(text, bold); });
 }
 
 void WindowSurface::EnableFileCommands(bool on) {
-  OnGui([this, on] { view_.EnableFileCommands(on); });
+  Post([this, on] { view_.EnableFileCommands(on); });
 }
 
 void WindowSurface::EnableSaveCommands(bool on) {
-  OnGui([this, on] { view_.EnableSaveCommands(on); });
+  Post([this, on] { view_.EnableSaveCommands(on); });
 }
 
 void WindowSurface::SetSelectAllowed(bool on) {
-  OnGui([this, on] { view_.SetSelectAllowed(on); });
+  Post([this, on] { view_.SetSelectAllowed(on); });
 }
 
 void WindowSurface::EnableStopButton(bool on) {
-  OnGui([this, on] { view_.StopButton()->setEnabled(on); });
+  Post([this, on] { view_.StopButton()->setEnabled(on); });
 }
 
 void WindowSurface::ShowStopButton(bool on) {
-  OnGui([this, on] { view_.StopButton()->setVisible(on); });
+  Post([this, on] { view_.StopButton()->setVisible(on); });
 }
 
 void WindowSurface::ShowProgressRows(bool on) {
-  OnGui([this, on] { view_.ShowProgressRows(on); });
+  Post([this, on] { view_.ShowProgressRows(on); });
 }
 
 void WindowSurface::ShowTotalProgressRow(bool on) {
-  OnGui([this, on] { view_.ShowTotalProgressRow(on); });
+  Post([this, on] { view_.ShowTotalProgressRow(on); });
 }
 
 void WindowSurface::Relayout() {
-  OnGui([this] { view_.Relayout(); });
+  Post([this] { view_.Relayout(); });
 }
 
 void WindowSurface::ShowPreview(const std::wstring& picturePath, int message) {
-  OnGui([this, &picturePath, message] { view_.ShowPreview(ToQString(picturePath), message); });
+  Post([this, path = ToQString(picturePath), message] { view_.ShowPreview(path, message); });
 }
 
 std::wstring WindowSurface::DestinationText() {
@@ -117,12 +172,13 @@ bool WindowSurface::MediaChecked() {
 std::wstring WindowSurface::WorkingFolder() { return GetWorkingFolderPath(); }
 
 void WindowSurface::ClearWorkingFolder() {
-  // Runs on the calling thread: only the preview's release goes to the window, not the deleting.
-  ::ClearWorkingFolder(*this, GetWorkingFolderPath());
+  // Moving the folder aside is one rename; the deleting happens on the view's disposal thread.
+  OnGui([this] { view_.ClearWorkingFolder(); });
 }
 
 int WindowSurface::MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) {
   return OnGui([this, &text, style, ownedByWorkbench] {
+    if (silenced_) return 0;
     return view_.Host().ShowMessage(ownedByWorkbench ? &view_ : nullptr, ToQString(text), style);
   });
 }

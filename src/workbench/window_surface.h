@@ -1,10 +1,16 @@
 #pragma once
-// The window's job surface. A worker thread's every call that touches a widget is carried out on the
-// interface thread, and the worker waits until it has finished; called on the interface thread, it runs
-// at once. The scan table is a plain vector that only the worker uses, so it never crosses threads.
+// The window's job surface. No widget is ever touched by a worker thread: every call that touches one
+// is carried out on the interface thread. Calls that only change what the window shows (log lines,
+// progress, marks, states) are queued in order and handed over in batches, so a job of many thousand
+// entries does not wait for the window once per entry; a call that returns something (a row's text, a
+// message box's answer) first has everything queued before it carried out, then waits for its own
+// result. What the user sees therefore comes in the order the job said it. Called on the interface
+// thread, every call runs at once. The scan table is a plain vector that only the worker uses.
 
 #include <QObject>
 #include <QThread>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "salvage/job_surface.h"
@@ -48,11 +54,33 @@ class WindowSurface : public WorkbenchSurface {
   void ClearWorkingFolder() override;
   int MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) override;
 
+  // Carries out every queued call and returns once they are done. A job's thread calls it before it
+  // ends, so the window is in its final state when the job counts as ended.
+  void Flush();
+  // From now on a message box is answered as closed without being shown: the window is going away, and
+  // no message of a job may outlive it.
+  void Silence() { silenced_ = true; }
+
  private:
-  // Runs `call` on the interface thread and returns its result.
+  // A queued call; calls with the same non-negative key that follow each other replace one another
+  // (only the last position of a progress bar matters).
+  struct PendingCall {
+    std::function<void()> run;
+    int key = -1;
+  };
+
+  // Runs `call` on the interface thread, after everything queued, and returns its result.
   template <typename Call>
   auto OnGui(Call&& call) -> decltype(call());
+  // Queues `call` behind the earlier ones without waiting; runs it at once on the interface thread.
+  void Post(std::function<void()> call, int key = -1);
+  // On the interface thread: carries out the queued calls.
+  void Drain();
 
   WorkbenchView& view_;
   std::vector<SalvageEntry> scanRows_;
+  std::mutex mutex_;
+  std::vector<PendingCall> pending_;
+  bool drainScheduled_ = false;
+  std::atomic<bool> silenced_{false};
 };

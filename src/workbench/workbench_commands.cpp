@@ -23,8 +23,6 @@
 #include "workbench/workbench_host.h"
 #include "workbench/workbench_view.h"
 
-void WorkbenchView::ClearWorkingFolder() { ::ClearWorkingFolder(*surface_, GetWorkingFolderPath()); }
-
 void WorkbenchView::SelectFiles() {
   if (!select_) return;
   QFileDialog dialog(this);
@@ -70,17 +68,17 @@ void WorkbenchView::RemoveFiles() {
     return;
   }
   const std::wstring workingFolder = GetWorkingFolderPath();
-  // Each folder goes by the row's position at the moment of its removal; the rows below move up.
+  // Each folder goes by the row's position at the moment of its removal; the rows below move up, and
+  // their folders move with them, so each keeps finding its results under its new position.
   while (!selected.isEmpty()) {
     const int row = selected.takeFirst();
     ShowPreview(QString(), 6);
     // Without a working folder (its parent was refused) there is no per-file folder to delete.
-    if (!workingFolder.empty()) {
-      const std::wstring folder = PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row);
-      DeleteFolderTree(folder);
-      QDir().rmdir(ToQString(folder));
-    }
+    if (!workingFolder.empty()) DisposeFolder(PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row));
     delete fileList_->takeTopLevelItem(row);
+    std::vector<std::wstring> rowTexts;
+    for (int left = 0; left < fileList_->RowCount(); ++left) rowTexts.push_back(ToWide(fileList_->RowText(left)));
+    RenumberPerFileFolders(workingFolder, rowTexts, row);
     for (int& later : selected) --later;
   }
   if (fileList_->RowCount() > 0) {
@@ -98,7 +96,11 @@ void WorkbenchView::RemoveFiles() {
 }
 
 void WorkbenchView::StartJob(int (*job)(JobParams*)) {
-  jobRunner_->Start([job, params = &params_] { job(params); });
+  // The job counts as ended only once the window shows everything it said.
+  jobRunner_->Start([job, params = &params_, surface = surface_.get()] {
+    job(params);
+    surface->Flush();
+  });
 }
 
 void WorkbenchView::RepairFiles() {

@@ -1,5 +1,6 @@
 #include "workbench/workbench_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "workbench/picture_box.h"
 #include "workbench/picture_resources.h"
 #include "workbench/prompt_edit.h"
+#include "salvage/folder_disposal.h"
 #include "workbench/wide_qstring.h"
 #include "workbench/window_surface.h"
 #include "workbench/workbench_host.h"
@@ -84,18 +86,26 @@ WorkbenchView::WorkbenchView(WorkbenchHost& host, QWidget* parent)
       footerHelp_(LoadPicture(Picture::kFooterHelp)),
       watermark_(LoadPicture(Picture::kListWatermark)),
       surface_(std::make_unique<WindowSurface>(*this)),
-      jobRunner_(std::make_unique<JobRunner>()) {
+      jobRunner_(std::make_unique<JobRunner>()),
+      disposal_(std::make_unique<FolderDisposal>(
+          [this] { QMetaObject::invokeMethod(this, [this] { ShowDeletingBusy(); }, Qt::QueuedConnection); })) {
   setObjectName(QStringLiteral("workbenchView"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setAcceptDrops(true);
   params_ = JobParams{&host_.Frame(), surface_.get()};
   CreateControls();
+  ClearLeftoversOfEarlierRuns();
 }
 
 // The host may already be gone (a frame deletes its children from its base class's destructor), so only
 // the job is waited for here; whoever ends the window clears the processing flag first.
-WorkbenchView::~WorkbenchView() { jobRunner_->WaitServingEvents(); }
+WorkbenchView::~WorkbenchView() {
+  surface_->Silence();
+  jobRunner_->WaitServingEvents();
+  disposal_.reset();  // the folders handed over are gone before the program ends
+  if (busyPointerShown_) QApplication::restoreOverrideCursor();
+}
 
 QPushButton* WorkbenchView::MakeButton(int number, const QString& text, int picture, const QString& tooltip,
                                        const char* name) {

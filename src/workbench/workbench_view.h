@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLabel;
 class EstimatingProgressBar;
+class FolderDisposal;
 class QPushButton;
 class QTextEdit;
 class FileList;
@@ -72,6 +73,12 @@ class WorkbenchView : public QWidget {
   // Waits, while serving the events the worker waits on, until no job thread is left.
   void WaitForJob();
   bool JobRunning() const;
+  // Clears the working folder: when it exists, the preview lets go of its picture and the folder is moved
+  // aside at once and deleted in the background (workbench_folders.cpp), the mouse pointer showing the
+  // window busy until it is gone.
+  void ClearWorkingFolder();
+  // True while folders handed over for deleting are not gone yet.
+  bool DeletingFolders() const;
 
   // Operations of the window's states.
   void EnableFileCommands(bool on);
@@ -113,7 +120,11 @@ class WorkbenchView : public QWidget {
   void CreateControls();
   QPushButton* MakeButton(int number, const QString& text, int picture, const QString& tooltip, const char* name);
   QLabel* MakeLabel(const QString& text, const QFont& font, const char* name);
-  void ClearWorkingFolder();
+  // Deletes `path` (a per-file or the working folder) as ClearWorkingFolder does.
+  void DisposeFolder(const std::wstring& path);
+  // What an earlier run moved aside but did not live to delete.
+  void ClearLeftoversOfEarlierRuns();
+  void ShowDeletingBusy();
   void WatchHover(QWidget* widget);
   void StartJob(int (*job)(JobParams*));
 
@@ -148,5 +159,7 @@ class WorkbenchView : public QWidget {
 
   std::unique_ptr<WindowSurface> surface_;
   std::unique_ptr<JobRunner> jobRunner_;
+  std::unique_ptr<FolderDisposal> disposal_;
+  bool busyPointerShown_ = false;
   JobParams params_;
 };

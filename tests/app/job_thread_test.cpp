@@ -2,6 +2,9 @@
 // window, a refused close and a confirmed Stop both go through, and the job ends in the repaired state.
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 
@@ -10,6 +13,38 @@
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/workbench_view.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A damaged drawing of one deflated entry that inflates to `size` zero bytes: writing it takes long
+// enough for a Stop and an Exit to arrive while the worker is inside it.
+QString BigEntryDrawing(const QString& path, std::size_t size) {
+  const Bytes packed = RawDeflate(Bytes(size, 0), 1);
+  const QByteArray name("Pictures/big.bmp");
+  QByteArray header("PK\x03\x04", 4);
+  const auto le = [&header](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) header.append(static_cast<char>(value >> (8 * i)));
+  };
+  le(20, 2), le(0, 2), le(8, 2), le(0, 4), le(0, 4);
+  le(static_cast<std::uint32_t>(packed.size()), 4), le(static_cast<std::uint32_t>(size), 4);
+  le(static_cast<std::uint32_t>(name.size()), 2), le(0, 2);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(header + name);
+  file.write(reinterpret_cast<const char*>(packed.data()), static_cast<qint64>(packed.size()));
+  return path;
+}
+
+// True once some file below `folder` has data: extraction is writing an entry.
+bool SomethingWrittenBelow(const QString& folder) {
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (QFileInfo(it.next()).size() > 0) return true;
+  return false;
+}
+
+}  // namespace
 
 class JobThreadTest : public QObject {
   Q_OBJECT
@@ -45,6 +80,36 @@ class JobThreadTest : public QObject {
     QVERIFY(view.FileCommandsAllowed());
     QCOMPARE(view.Files()->RepairedMark(files.size() - 1), 0);
     QVERIFY(view.Log()->toPlainText().contains(files.last() + QStringLiteral(" not Repaired....")));
+  }
+
+  // After Stop is confirmed the flag is clear while the worker still writes into the working folder;
+  // Exit must not delete that folder under it, and no message of the job may come after the frame.
+  void exitAfterAConfirmedStopWaitsForTheWorkerToEnd() {
+    WindowTestEnvironment env;
+    MessageAnswerer answers(kMessageResultYes);
+    MainFrame frame(nullptr, false);
+    frame.show();
+    WorkbenchView& view = *frame.View();
+    bool exitAsked = false;
+    bool workerEndedWhenAsked = false;
+    answers.OnMessage([&](const AnsweredMessage& message) {
+      if (message.text != QStringLiteral("Do you really want to exit?")) return;
+      exitAsked = true;
+      workerEndedWhenAsked = !view.JobRunning();
+    });
+    view.AddSelectedFiles({BigEntryDrawing(env.Path("big.odg"), std::size_t{192} << 20)});
+    view.RepairFiles();
+    QVERIFY(WaitUntil([&] { return SomethingWrittenBelow(env.WorkingFolder()) || !view.JobRunning(); }));
+    QVERIFY2(view.JobRunning(), "the worker must still be inside the entry");
+
+    QTest::mouseClick(view.StopButton(), Qt::LeftButton);
+    QVERIFY(!frame.IsProcessing());
+    QVERIFY(frame.close());
+
+    QVERIFY(exitAsked);
+    QVERIFY2(workerEndedWhenAsked, "the exit question came while the worker still ran");
+    QCOMPARE(answers.Texts().last(), QStringLiteral("Do you really want to exit?"));
+    QVERIFY(!QFileInfo::exists(env.WorkingFolder()));
   }
 
   void stopAnsweredNoKeepsTheJobRunning() {

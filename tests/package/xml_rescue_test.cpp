@@ -1,5 +1,6 @@
-// The XML rescue on parts cut or garbled at known places: what survives is the text before the damage,
-// byte for byte, closed so that it is well-formed again.
+// The XML rescue on parts cut or garbled at known places where nothing after the damage can be kept:
+// what survives is the text before the damage, byte for byte, closed so that it is well-formed again.
+// (What follows the damage is kept where it can be: xml_resync_test.cpp.)
 
 #include "package/xml_rescue.h"
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         MendCase{"InsideText", kRoot + "<r:a>some te", kRoot + "<r:a>some te</r:a></r:root>"},
         MendCase{"InsideAComment", kRoot + "<r:a>x</r:a><!-- half a comm", kRoot + "<r:a>x</r:a></r:root>"},
         MendCase{"InsideACdataSection", kRoot + "<r:a><![CDATA[a<b&c", kRoot + "<r:a><![CDATA[a<b&c]]></r:a></r:root>"},
-        MendCase{"RightAfterTheRootStartTag", "<?xml version=\"1.0\"?>\n" + kRoot + "\x01<r:a/>",
+        MendCase{"RightAfterTheRootStartTag", "<?xml version=\"1.0\"?>\n" + kRoot + "<\x01r:a/>",
                  "<?xml version=\"1.0\"?>\n" + kRoot + "</r:root>"},
         MendCase{"BeforeTheRoot", "<?xml version=\"1.0\"?>\n<r:ro", ""},
         MendCase{"GarbageInsteadOfXml", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\x07'), ""},
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         // are no UTF-8.
         MendCase{"MismatchedEndTag", kRoot + "<r:a>x</r:b><r:c/></r:root>", kRoot + "<r:a>x</r:a></r:root>"},
         MendCase{"UnboundPrefix", kRoot + "<r:a/><q:a/></r:root>", kRoot + "<r:a/></r:root>"},
-        MendCase{"InvalidUtf8InText", kRoot + "<r:a>ab\xFF\xFE" "cd</r:a></r:root>", kRoot + "<r:a>ab</r:a></r:root>"},
+        // Bytes that are no UTF-8 are dropped where they stand; the text goes on.
+        MendCase{"InvalidUtf8InText", kRoot + "<r:a>ab\xFF\xFE" "cd</r:a></r:root>", kRoot + "<r:a>abcd</r:a></r:root>"},
         MendCase{"JunkAfterTheRoot", kRoot + "</r:root>\n<!-- c -->junk", kRoot + "</r:root>\n<!-- c -->"}),
     [](const testing::TestParamInfo<MendCase>& info) { return std::string(info.param.name); });
 

@@ -225,4 +225,41 @@ TEST_F(ExtractionTest, FileProgressRunsOverTheRows) {
                                                          {File, false, 1, 0}, {File, false, 2, 0}, {File, false, 3, 0}}));
 }
 
+// A stop asked for while one big entry is being written ends that entry at its next buffer: nothing is
+// written for it, and far fewer buffers are asked about than the entry would take.
+struct BigEntryCase {
+  const char* title;
+  bool deflated;
+};
+
+class StopInsideABigEntryTest : public testing::TestWithParam<BigEntryCase> {};
+
+TEST_P(StopInsideABigEntryTest, EndsTheEntryAtItsNextBuffer) {
+  constexpr std::size_t kSize = 12u << 20;  // 12 buffers of a megabyte
+  ScratchDir scratch;
+  ZipBuilder zip;
+  const std::uint64_t dataOffset =
+      GetParam().deflated ? zip.Deflated("big.bin", Bytes(kSize, 0)) : zip.Stored("big.bin", NoiseBytes(kSize));
+  const std::string damaged = scratch / "big.odg";
+  WriteFileBytes(damaged, zip.bytes());
+  const auto packed = static_cast<std::uint32_t>(zip.size() - dataOffset);
+  const SalvageEntry entry{packed, static_cast<std::uint32_t>(kSize), L"big.bin", dataOffset};
+
+  int asked = 0;
+  const auto keepGoing = [&asked] { return ++asked < 4; };
+  const std::string target = scratch / "big.bin";
+  EXPECT_EQ(ExtractEntry(entry, FromUtf8(damaged), FromUtf8(target), keepGoing), L"");
+  EXPECT_EQ(asked, 4) << "asked again after it said no";
+  EXPECT_FALSE(std::filesystem::exists(target));
+  for (const auto& name : FilesBelow(scratch / "")) EXPECT_EQ(name.find(".odrevo-part"), std::string::npos) << name;
+
+  // Without a stop the same entry is written whole.
+  EXPECT_EQ(ExtractEntry(entry, FromUtf8(damaged), FromUtf8(target), [] { return true; }), L"");
+  EXPECT_EQ(std::filesystem::file_size(target), kSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StopInsideABigEntryTest,
+                         testing::Values(BigEntryCase{"Deflated", true}, BigEntryCase{"Stored", false}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
 }  // namespace

@@ -104,15 +104,18 @@ const JobCase kJobCases[] = {
        return Join({Repaired(d.good[0]), NothingFound(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]), End()});
      },
      {1, 1, 0, 0}, {0, 1, 2, 4}, {O::Repaired, O::NothingFound, O::Stopped, O::Stopped}},
-    {"StopInTheSecondOfFourAfterItsFirstEntry", [](const Drawings& d) { return d.good; }, {0, 0, 0, 0},
+    // Extraction stops with the job, so a file whose entries were found but not all written is not
+    // repaired: it goes with the rows the stop reached.
+    {"StopInTheSecondOfFourAfterItsFirstEntryLeavesItUnrepaired", [](const Drawings& d) { return d.good; }, {0, 0, 0, 0},
      [](RecordingSurface& s, const std::string& call) {
        if (call == "AppendScanRow" && s.files[1].path == s.log.back().text.substr(0, s.files[1].path.size()))
          s.frame.SetProcessing(false);
      },
      [](const Drawings& d) {
-       return Join({Repaired(d.good[0]), Repaired(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]), End()});
+       return Join({Repaired(d.good[0]), Opened(d.good[1]), Stopped(d.good[1]), Stopped(d.good[2]), Stopped(d.good[3]),
+                    End()});
      },
-     {1, 1, 0, 0}, {0, 1, 2, 4}, {O::Repaired, O::Repaired, O::Stopped, O::Stopped}},
+     {1, 0, 0, 0}, {0, 1, 4}, {O::Repaired, O::Stopped, O::Stopped, O::Stopped}},
     {"StopBetweenFiles", [](const Drawings& d) { return std::vector{d.good[0], d.good[1], d.good[2]}; }, {0, 1, 1},
      [](RecordingSurface& s, const std::string& call) {
        if (call == "SetProgressPosition" && s.progress.back() == ProgressCall{ProgressBar::Total, false, 1, 0})
@@ -311,13 +314,25 @@ const RescueCase kRescueCases[] = {
      true},
     {"RootLostGivesWay", std::string(3000, 'x'), "<s/>",
      {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
-    // Well-formed, but the flipped bit garbled the office namespace that every element relies on.
-    {"RootInNoOdfNamespaceGivesWay",
+    // Well-formed, but the flipped bit garbled the office namespace that every element relies on: the
+    // root's declarations are set right and every page stays.
+    {"RootNamespaceOneByteOffIsSetRight",
      std::regex_replace(kOfficeRoot, std::regex("opendocument:xmlns:office"), "opendocument:xmlns:offiae") +
          Pages(60) + "</office:drawing></office:body></office:document-content>",
-     "<s/>", {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
+     "<s/>", {L" content.xml had faults that were mended in place; nothing of it was lost....\r\n"}, false},
+    // A root of another vocabulary altogether is no drawing: it gives way.
+    {"RootOfAnotherDocumentGivesWay",
+     "<other:document xmlns:other=\"urn:example:other\">" + std::string(3000, 'x') + "</other:document>", "<s/>",
+     {L" content.xml was damaged at its very start; an empty drawing takes its place....\r\n"}, true},
+    {"DamageSkippedAndTheRestKept", kOfficeRoot + Pages(30) + "<draw:pa\x01ge/>" + Pages(30) +
+         "</office:drawing></office:body></office:document-content>", "<s/>",
+     {L" content.xml was damaged; what could be read before and after the damaged places has been kept, but the "
+      L"text near them may be garbled....\r\n"}, false},
     {"OtherPartsToo", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
-     "<s><t>x</s>", {L" styles.xml was damaged; the part before the damage has been kept....\r\n"}, false},
+     "<s><t>x</s>",
+     {L" styles.xml was damaged; what could be read before and after the damaged places has been kept, but the "
+      L"text near them may be garbled....\r\n"},
+     false},
 };
 
 class RepairRescueTest : public testing::TestWithParam<RescueCase> {};

@@ -12,6 +12,7 @@
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/picture_box.h"
+#include "workbench/prompt_edit.h"
 #include "workbench/workbench_view.h"
 
 class FileCommandsTest : public QObject {
@@ -72,16 +73,17 @@ class FileCommandsTest : public QObject {
     QVERIFY(QFileInfo(env_->WorkingFolder() + QStringLiteral("/a.odg0")).isDir());
   }
 
-  void removingThreeSelectedRowsDeletesEachRowsFolder() {
+  void removingSelectedRowsMovesTheFoldersOfTheRowsBelowWithThem() {
     const QStringList paths{"/d/r0.odg", "/d/r1.odg", "/d/r2.odg", "/d/r3.odg", "/d/r4.odg"};
     view_->AddSelectedFiles(paths);
-    // Folders as a repair left them: the file name and the row's index.
+    // Folders as a repair left them: the file name and the row's index, each holding its row's name.
     for (int row = 0; row < paths.size(); ++row) {
-      QDir().mkpath(env_->WorkingFolder() + QStringLiteral("/r%1.odg%1").arg(row));
+      const QString folder = env_->WorkingFolder() + QStringLiteral("/r%1.odg%1").arg(row);
+      QDir().mkpath(folder);
+      QFile mark(folder + QStringLiteral("/row"));
+      mark.open(QIODevice::WriteOnly);
+      mark.write(QByteArray::number(row));
     }
-    // Two folders that only match rows after they moved up: they must survive.
-    QDir().mkpath(env_->WorkingFolder() + QStringLiteral("/r3.odg1"));
-    QDir().mkpath(env_->WorkingFolder() + QStringLiteral("/r4.odg2"));
     for (int row : {1, 2, 4}) view_->Files()->topLevelItem(row)->setSelected(true);
     view_->RemoveFiles();
 
@@ -90,9 +92,40 @@ class FileCommandsTest : public QObject {
     QCOMPARE(view_->Files()->RowText(1), QStringLiteral("/d/r3.odg"));
     QStringList left = QDir(env_->WorkingFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     left.sort();
-    // r1.odg1 at index 1; then r2.odg at index 1 (not a folder); then r4.odg at index 2.
-    QCOMPARE(left, (QStringList{"r0.odg0", "r2.odg2", "r3.odg1", "r3.odg3", "r4.odg4"}));
+    // Each remaining row finds its own results under its new index.
+    QCOMPARE(left, (QStringList{"r0.odg0", "r3.odg1"}));
+    QFile moved(env_->WorkingFolder() + QStringLiteral("/r3.odg1/row"));
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), QByteArray("3"));
     QCOMPARE(view_->Preview()->Message(), 3);
+  }
+
+  // A real repair, then Remove of a middle row: every row below still previews and saves.
+  void rowsBelowARemovedRowKeepTheirPreviewAndSave() {
+    QDir().mkpath(env_->Path("in"));
+    QStringList files;
+    for (const char* name : {"first.odg", "middle.odg", "below.odg", "last.odg"})
+      files.append(DamagedCopy("mixed_pictures.odg", env_->Path("in"), QString::fromLatin1(name), 2));
+    view_->AddSelectedFiles(files);
+    view_->RepairFiles();
+    QVERIFY(WaitUntil([&] { return !view_->JobRunning(); }));
+
+    view_->Files()->topLevelItem(1)->setSelected(true);
+    view_->RemoveFiles();
+    QCOMPARE(view_->Files()->RowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+      QCOMPARE(view_->RequestPreview(row), 1);
+      QVERIFY2(view_->Preview()->HasPicture(), qPrintable(view_->Files()->RowText(row)));
+    }
+
+    QDir().mkpath(env_->Path("out"));
+    view_->Destination()->SetText(env_->Path("out"));
+    view_->SaveFiles();
+    QVERIFY(WaitUntil([&] { return !view_->JobRunning(); }));
+    QStringList saved = QDir(env_->Path("out")).entryList({QStringLiteral("ODREP_*")}, QDir::Files);
+    saved.sort();
+    QCOMPARE(saved, (QStringList{"ODREP_below.odg", "ODREP_first.odg", "ODREP_last.odg"}));
+    QVERIFY(!view_->Log()->toPlainText().contains(QStringLiteral("not saved")));
   }
 
   void removingWithNothingSelectedSaysSo() {

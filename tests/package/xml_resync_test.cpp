@@ -1,0 +1,178 @@
+// The XML rescue keeps what follows the damage: faults a writing program makes are mended in place,
+// damage from a flipped bit is skipped up to the next place where the drawing goes on. Each case names
+// what must survive and what must not; every result must pass expat with namespaces.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/wide_text.h"
+#include "package/xml_damage.h"
+#include "package/xml_rescue.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+const std::string kDrawNs = "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
+
+std::string Frame(const std::string& x, const std::string& text) {
+  return "<draw:frame svg:x=\"" + x + "\"><draw:text-box><text:p>" + text + "</text:p></draw:text-box></draw:frame>";
+}
+
+std::string Page(const std::string& name, const std::string& frames) {
+  return "<draw:page draw:name=\"" + name + "\">" + frames + "</draw:page>";
+}
+
+// A drawing of three pages in the shape LibreOffice writes.
+std::string Drawing() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content xmlns:office=\"" + kOfficeNs +
+         "\" xmlns:draw=\"" + kDrawNs +
+         "\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+         "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\">"
+         "<office:scripts/><office:body><office:drawing>" +
+         Page("p1", Frame("1cm", "Alpha words here") + Frame("2cm", "Bravo")) +
+         Page("p2", Frame("3cm", "Charlie") + Frame("4cm", "Echo")) + Page("p3", Frame("5cm", "Delta")) +
+         "</office:drawing></office:body></office:document-content>";
+}
+
+struct ResyncCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> damage;  // each first occurrence of .first becomes .second
+  std::vector<std::string> survives;
+  std::vector<std::string> lost;
+  bool resynced;  // false: mended in place only
+};
+
+std::string Damaged(const ResyncCase& c) {
+  std::string text = Drawing();
+  for (const auto& [from, to] : c.damage) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string ReadText(const std::string& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+class XmlResyncTest : public testing::TestWithParam<ResyncCase> {};
+
+TEST_P(XmlResyncTest, KeepsWhatFollowsTheDamage) {
+  const ResyncCase& c = GetParam();
+  ScratchDir scratch;
+  WriteFileText(scratch / "content.xml", Damaged(c));
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued[0].outcome, RescuedPart::Outcome::Mended);
+  EXPECT_FALSE(rescued[0].reason.empty());
+  EXPECT_EQ(rescued[0].resyncs > 0, c.resynced) << rescued[0].resyncs;
+  if (!c.resynced) EXPECT_GT(rescued[0].localMends, 0u);
+  const std::string mended = ReadText(scratch / "content.xml");
+  EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "content.xml")).state, XmlDamage::State::WellFormed) << mended;
+  for (const std::string& kept : c.survives) EXPECT_NE(mended.find(kept), std::string::npos) << kept << "\n" << mended;
+  for (const std::string& gone : c.lost) EXPECT_EQ(mended.find(gone), std::string::npos) << gone << "\n" << mended;
+  EXPECT_TRUE(RescueXmlParts(scratch.wpath()).empty()) << "a mended part is left alone the next time";
+}
+
+const std::vector<std::string> kAllText{"Alpha words here", "Bravo", "Charlie", "Echo", "Delta"};
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedDrawings, XmlResyncTest,
+    testing::Values(
+        // Faults a writing program makes, mended in place.
+        ResyncCase{"AttributeGivenTwice", {{"svg:x=\"2cm\"", "svg:x=\"2cm\" svg:x=\"9cm\""}},
+                   {"<draw:frame svg:x=\"2cm\">", "Bravo", "Delta"}, {"9cm"}, false},
+        ResyncCase{"DisallowedCharacterInText", {{"Alpha words", "Al\x01pha wo\xEF\xBF\xBErds"}},
+                   kAllText, {"\x01", "\xEF\xBF\xBE"}, false},
+        ResyncCase{"DisallowedCharacterInAttribute", {{"draw:name=\"p2\"", "draw:name=\"p\x02" "2\""}},
+                   {"draw:name=\"p2\"", "Charlie", "Delta"}, {"\x02"}, false},
+        ResyncCase{"BareAmpersandInText", {{"Bravo", "Bravo & Co &nbsp; &#0;"}},
+                   {"Bravo &amp; Co &amp;nbsp; &amp;#0;", "Delta"}, {}, false},
+        ResyncCase{"BareAmpersandInAttribute", {{"draw:name=\"p2\"", "draw:name=\"p&2\""}},
+                   {"draw:name=\"p&amp;2\"", "Charlie", "Delta"}, {}, false},
+        ResyncCase{"LessThanInAttribute", {{"draw:name=\"p2\"", "draw:name=\"p<2\""}},
+                   {"draw:name=\"p&lt;2\"", "Charlie", "Delta"}, {}, false},
+        // What a flipped bit does: the damaged element is skipped, the rest is kept.
+        ResyncCase{"FlippedByteInATagName", {{"<draw:frame svg:x=\"2cm\">", "<drbw:frame svg:x=\"2cm\">"}},
+                   {"Alpha words here", "Charlie", "Echo", "Delta", "draw:name=\"p2\""}, {"Bravo", "drbw"}, true},
+        ResyncCase{"FlippedByteInAnAttribute", {{"draw:name=\"p2\"", "draw:name=#p2\""}},
+                   {"Alpha words here", "Bravo", "Delta", "draw:name=\"p3\""}, {"#p2", "Charlie"}, true},
+        ResyncCase{"FlippedByteInText", {{"Alpha words here", "Alpha<words here"}},
+                   {"Alpha", "Bravo", "Charlie", "Echo", "Delta"}, {"words"}, true},
+        ResyncCase{"DuplicatedEndTag", {{"</draw:frame>", "</draw:frame></draw:frame>"}}, kAllText, {}, true},
+        ResyncCase{"LostEndTag", {{"Alpha words here</text:p>", "Alpha words here"}}, kAllText, {}, true},
+        ResyncCase{"LostStartTagOfAPage", {{"<draw:page draw:name=\"p2\">", "<draw:pa\x9e"}},
+                   {"Alpha words here", "Bravo", "Delta"}, {"Charlie"}, true},
+        ResyncCase{"GarbageInThePage",
+                   {{"<text:p>Charlie</text:p>", "<text:p>Ch\"<a\xFF\x13<</ 'x=\"<\x88\xC3<draw:p \x01>>"}},
+                   {"Alpha words here", "Bravo", "Echo", "Delta"}, {"Charlie", "draw:p "}, true},
+        // The first damage is followed by every later copy of a name garbled the same way, as a back
+        // reference copies a flipped byte: such tags must not survive.
+        ResyncCase{"DamageRepeatedInLaterCopies",
+                   {{"<draw:frame svg:x=\"3cm\">", "<draw:frame svg:x=\"3cm\"\x01>"},
+                    {"<draw:frame svg:x=\"4cm\"><draw:text-box><text:p>Echo</text:p></draw:text-box></draw:frame>",
+                     "<draw8frame svg:x=\"4cm\"><draw:text-box><text:p>Echo</text:p></draw:text-box></draw8frame>"},
+                    {"<draw:frame svg:x=\"5cm\"><draw:text-box><text:p>Delta</text:p></draw:text-box></draw:frame>",
+                     "<draw8frame svg:x=\"5cm\"><draw:text-box><text:p>Delta</text:p></draw:text-box></draw8frame>"}},
+                   {"Alpha words here", "Bravo", "draw:name=\"p3\""}, {"draw8frame", "Echo", "Delta"}, true},
+        // The root start tag: unreadable, the canonical root stands in; a namespace name one byte off is
+        // set right.
+        ResyncCase{"DamagedRootStartTag", {{"xmlns:draw=", "xmln\x05:draw="}},
+                   {"<office:document-content xmlns:office=\"" + kOfficeNs, "Alpha words here", "Delta"}, {"xmln\x05"},
+                   true},
+        ResyncCase{"FlippedNamespaceNameInTheRoot", {{":drawing:1.0", ":drawinf:1.0"}},
+                   {"xmlns:draw=\"" + kDrawNs + "\"", "Alpha words here", "Delta"}, {"drawinf"}, false}),
+    [](const testing::TestParamInfo<ResyncCase>& info) { return std::string(info.param.name); });
+
+// Damage with no place after it where the drawing goes on: the part is cut there, as it always was.
+TEST(XmlResync, WithoutAPlaceToGoOnThePartIsCutAtTheDamage) {
+  ScratchDir scratch;
+  const std::string whole = Drawing();
+  const std::size_t cut = whole.find("</draw:text-box></draw:frame></draw:page></office:drawing>");
+  WriteFileText(scratch / "content.xml", whole.substr(0, cut) + "<draw:fr\x01\x02 no markup after this");
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued[0].resyncs, 0u);
+  EXPECT_EQ(ReadText(scratch / "content.xml"),
+            whole.substr(0, cut) + "</draw:text-box></draw:frame></draw:page></office:drawing></office:body>"
+                                   "</office:document-content>");
+}
+
+// A damaged root with nothing after it to stand on leaves content.xml to the default content.
+TEST(XmlResync, ADamagedRootWithNothingAfterItIsRemoved) {
+  ScratchDir scratch;
+  WriteFileText(scratch / "content.xml", "<?xml version=\"1.0\"?>\n<office:document-content xmlns:office=\"" +
+                                             kOfficeNs + "\" \x01 garbage <no:markup");
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued[0].outcome, RescuedPart::Outcome::Removed);
+  EXPECT_FALSE(FileExists(scratch / "content.xml"));
+}
+
+// Damage every few hundred bytes over a long part: each place is skipped on its own and every page in
+// between survives.
+TEST(XmlResync, ManyDamagedPlacesInOnePart) {
+  ScratchDir scratch;
+  std::string content = Drawing();
+  const std::size_t bodyEnd = content.find("</office:drawing>");
+  std::string pages;
+  for (int i = 0; i < 200; ++i)
+    pages += Page("n" + std::to_string(i), Frame("1cm", "Word" + std::to_string(i)) +
+                                               (i % 2 ? "<draw:fr\xFF\x01me svg:x=\"2cm\">" : Frame("2cm", "Spare")));
+  content.insert(bodyEnd, pages);
+  WriteFileText(scratch / "content.xml", content);
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued[0].resyncs, 100u);
+  const std::string mended = ReadText(scratch / "content.xml");
+  EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "content.xml")).state, XmlDamage::State::WellFormed);
+  for (int i = 0; i < 200; ++i) EXPECT_NE(mended.find(">Word" + std::to_string(i) + "<"), std::string::npos) << i;
+}
+
+}  // namespace

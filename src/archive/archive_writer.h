@@ -40,7 +40,8 @@ using ArchiveWriter = ArchiveWriterState*;
 // Null on failure; `result`, when given, receives the code either way.
 ArchiveWriter ArchiveWriterCreate(const void* target, std::uint32_t length, std::int32_t kind,
                                   std::int32_t* result = nullptr);
-// `name` uses '\' or '/' as separator and must convert to ISO-8859-1 in at most 259 bytes.
+// `name` uses '\' or '/' as separator and must convert to ISO-8859-1 in at most 65,535 bytes (a folder's
+// trailing '/' included): the most a ZIP header's name-length field holds.
 // Each character becomes one byte of the stored name. When those bytes are UTF-8 and not plain ASCII
 // the entry carries the UTF-8 flag (general-purpose bit 11), as LibreOffice writes such names, so strict
 // readers show them as the manifest spells them.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <vector>
 
 #include "archive/writer_internal.h"
 #include "archive/writer_plain_entry.h"
@@ -49,8 +50,8 @@ std::int32_t FinishInPlace(ArchiveWriterState& writer, WriterRecord& record, std
   if ((record.centralFlags & 0x0001) == 0) record.centralFlags &= static_cast<std::uint16_t>(~kFlagDescriptor);
   if (record.method == kMethodDeflate) record.centralFlags |= kFlagMaximum;
   record.localFlags = record.centralFlags;
-  std::uint8_t header[kMaxHeaderSize];
-  return OutputRewrite(writer, headerAt, header, PutLocalHeader(record, header));
+  std::vector<std::uint8_t> header(HeaderRoom(record.name.size()));
+  return OutputRewrite(writer, headerAt, header.data(), PutLocalHeader(record, header.data()));
 }
 
 std::int32_t FinishWithDescriptor(ArchiveWriterState& writer, WriterRecord& record,
@@ -74,7 +75,7 @@ std::int32_t AddEntry(ArchiveWriterState& writer, const wchar_t* name, const voi
   // The end record counts entries in 16 bits.
   if (entryName.empty() || writer.records.size() >= kMaxEntries) return AW_ERR_ARGS;
   const bool folder = kind == AW_FOLDER;
-  NormaliseEntryName(entryName, folder);
+  if (!NormaliseEntryName(entryName, folder)) return AW_ERR_ARGS;
   const std::uint16_t method = plain || folder || HasStoredSuffix(entryName) ? kMethodStored : kMethodDeflate;
 
   WriterSource source;
@@ -85,8 +86,9 @@ std::int32_t AddEntry(ArchiveWriterState& writer, const wchar_t* name, const voi
   const std::uint32_t announcedCompressedSize = record.compressedSize;
 
   const std::uint64_t headerAt = writer.output.written;
-  std::uint8_t header[kMaxHeaderSize];
-  if (const std::int32_t rc = OutputAppend(writer, header, PutLocalHeader(record, header)); rc != AW_OK) return rc;
+  std::vector<std::uint8_t> header(HeaderRoom(record.name.size()));
+  if (const std::int32_t rc = OutputAppend(writer, header.data(), PutLocalHeader(record, header.data())); rc != AW_OK)
+    return rc;
 
   std::uint32_t dataBytes = 0;
   const std::int32_t dataRc = WriteData(writer, source, folder, method, dataBytes);

@@ -1,6 +1,8 @@
 // Finishing the archive (central directory and end record), closing the handle, and the memory result.
 
 #include <cerrno>
+#include <new>
+#include <vector>
 
 #include "archive/writer_internal.h"
 
@@ -9,9 +11,15 @@ std::int32_t FinishArchive(ArchiveWriterState& writer) {
   writer.finished = true;
   const std::uint64_t directoryAt = writer.output.written;
   std::int32_t rc = AW_OK;
+  std::vector<std::uint8_t> header;
+  try {
+    header.resize(HeaderRoom(kMaxEntryNameBytes));
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return AW_ERR_MEMORY;
+  }
   for (const WriterRecord& record : writer.records) {
-    std::uint8_t header[kMaxHeaderSize];
-    rc = OutputAppend(writer, header, PutCentralHeader(record, header));
+    rc = OutputAppend(writer, header.data(), PutCentralHeader(record, header.data()));
     if (rc != AW_OK) break;
   }
   const auto entries = static_cast<std::uint16_t>(writer.records.size());

@@ -23,7 +23,9 @@ inline constexpr std::int32_t AW_ERR_FLATE = 0x05000000;
 
 inline constexpr std::uint32_t kWriterTag = 0x57524954;  // "WRIT": tells writer handles from others
 inline constexpr std::size_t kWriterBufferSize = 16384;
-inline constexpr std::size_t kMaxEntryNameBytes = 259;
+// The name-length field of a ZIP header holds 16 bits; a name inside an archive is relative, so no
+// path limit of a file system applies to it.
+inline constexpr std::size_t kMaxEntryNameBytes = 65535;
 inline constexpr std::size_t kMaxEntries = 65535;
 inline constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
 inline constexpr std::uint32_t kFolderAttributes = 0x41C00010;
@@ -41,8 +43,10 @@ inline constexpr std::size_t kLocalExtraSize = 17;
 inline constexpr std::size_t kCentralExtraSize = 9;
 inline constexpr std::size_t kDescriptorSize = 16;
 inline constexpr std::size_t kEndRecordSize = 22;
-// The largest header: central form with the longest name, its folder slash and the extra field.
-inline constexpr std::size_t kMaxHeaderSize = kCentralHeaderSize + kMaxEntryNameBytes + 1 + kCentralExtraSize;
+// Room for any header of an entry with a name of `nameBytes` bytes: the central form is the longest.
+inline constexpr std::size_t HeaderRoom(std::size_t nameBytes) {
+  return kCentralHeaderSize + nameBytes + kLocalExtraSize;
+}
 
 // Times of one entry: the extended-timestamp values and the DOS time and date.
 struct EntryTimes {
@@ -115,10 +119,11 @@ std::int32_t OutputRewrite(ArchiveWriterState& writer, std::uint64_t offset, con
 bool OutputRelease(WriterOutput& output);
 
 // --- names (writer_name.cpp) ---
-// The entry name in ISO-8859-1 with '/' separators and, for a folder, a trailing '/'. AW_ERR_ARGS when
-// the name is empty, does not convert, or is longer than kMaxEntryNameBytes before the folder slash.
+// The entry name in ISO-8859-1. AW_ERR_ARGS when the name does not convert or is longer than
+// kMaxEntryNameBytes.
 std::int32_t ConvertEntryName(const wchar_t* name, std::string& out);
-void NormaliseEntryName(std::string& name, bool folder);
+// '/' separators and, for a folder, a trailing '/'; false when the slash makes the name too long.
+bool NormaliseEntryName(std::string& name, bool folder);
 // True when the name ends in the suffix of another archive format, whose data is stored as it is.
 bool HasStoredSuffix(std::string_view name);
 // True when the name bytes are well-formed UTF-8 holding at least one non-ASCII character.
@@ -147,7 +152,7 @@ std::int32_t WriteDeflated(ArchiveWriterState& writer, WriterSource& source, std
 std::int32_t WriteStored(ArchiveWriterState& writer, WriterSource& source, std::uint32_t& dataBytes);
 
 // --- layout (writer_layout.cpp) ---
-// Each writes the structure into `out` (at least kMaxHeaderSize bytes) and returns its length.
+// Each writes the structure into `out` (at least HeaderRoom(name size) bytes) and returns its length.
 std::size_t PutLocalHeader(const WriterRecord& record, std::uint8_t* out);
 std::size_t PutCentralHeader(const WriterRecord& record, std::uint8_t* out);
 std::size_t PutDescriptor(const WriterRecord& record, std::uint8_t* out);

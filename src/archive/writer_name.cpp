@@ -25,9 +25,10 @@ std::int32_t ConvertEntryName(const wchar_t* name, std::string& out) {
   return AW_OK;
 }
 
-void NormaliseEntryName(std::string& name, bool folder) {
+bool NormaliseEntryName(std::string& name, bool folder) {
   std::replace(name.begin(), name.end(), '\\', '/');
   if (folder && name.back() != '/') name += '/';
+  return name.size() <= kMaxEntryNameBytes;
 }
 
 bool HasStoredSuffix(std::string_view name) {

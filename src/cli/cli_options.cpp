@@ -27,6 +27,21 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::size_t
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// -j N, -jN or --jobs=N: a whole number from 1 to kMaxJobs.
+bool TakeJobs(const std::vector<std::string>& args, std::size_t& i, std::size_t nameLength, int& jobs,
+              std::string& error) {
+  const std::string& arg = args[i];
+  std::string text;
+  if (arg.size() > nameLength) text = arg.substr(arg[nameLength] == '=' ? nameLength + 1 : nameLength);
+  else if (i + 1 < args.size()) text = args[++i];
+  const bool digits = !text.empty() && text.size() <= 3 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  jobs = digits ? std::stoi(text) : 0;
+  if (jobs >= 1 && jobs <= kMaxJobs) return true;
+  error = "option -j needs a number of files from 1 to " + std::to_string(kMaxJobs);
+  return false;
+}
+
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error) {
@@ -49,6 +64,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       options.json = true;
     } else if (arg == "-m") {
       options.media = true;
+    } else if (arg == "-r") {
+      options.recursive = true;
+    } else if (StartsWith(arg, "--jobs=")) {
+      if (!TakeJobs(args, i, 6, options.jobs, error)) return false;
+    } else if (StartsWith(arg, "-j")) {
+      if (!TakeJobs(args, i, 2, options.jobs, error)) return false;
     } else {
       error = "unknown option " + arg;
       return false;
@@ -57,6 +78,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
   if (options.help || options.version) return true;
   if (!options.extractTo.empty() && !options.destination.empty()) {
     error = "use either -d or --extract-to, not both";
+    return false;
+  }
+  if (IsBatch(options) && !options.extractTo.empty()) {
+    error = "use --extract-to without -r and -j";
     return false;
   }
   if (options.media && options.destination.empty()) {
@@ -72,6 +97,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 
 std::string UsageText() {
   return "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] [--json] FILE...\n"
+         "       odrevo-cli -r [-j N] [-d DIR [-m]] [--json] FOLDER|FILE...\n"
          "Rescues the contents of damaged OpenDocument files: drawings, text documents,\n"
          "spreadsheets and presentations (.odg .odt .ods .odp, and the templates .otg .ott\n"
          ".ots .otp); each comes back as its own kind.\n"
@@ -87,12 +113,24 @@ std::string UsageText() {
          "  --json            print one JSON object per file on stdout instead of the log:\n"
          "                    file, outcome, entries_found, entries_written,\n"
          "                    placeholders_written, parts_mended, resyncs, bits_restored,\n"
-         "                    output_archive, reason\n"
+         "                    parts_lost, output_archive, reason, entries_left_out\n"
+         "  -r                repair every OpenDocument file (.odg, .odt, .ods, .odp and\n"
+         "                    their templates, any letter case) below each FOLDER;\n"
+         "                    symbolic links below it are not followed. With -d, each\n"
+         "                    FOLDER's tree is mirrored in DIR (DIR/<folder name>/...), so\n"
+         "                    drawings of one name never meet\n"
+         "  -j N              repair N files at once (default 1), each in its own folder;\n"
+         "                    the log and the reports keep the order of the files\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"
          "\n"
          "Without -d or --extract-to the files are only tried: their entries are salvaged into a\n"
          "private temporary folder that is removed at the end.\n"
+         "With -d, a drawing whose name was already saved in this run is saved as\n"
+         "ODREP_<name> (2).odg, (3), ...\n"
+         "With -r or -j each file is repaired and saved on its own, its lines written together,\n"
+         "and a last line (with --json a last object, \"summary\") counts the files repaired,\n"
+         "saved, not saved and failed.\n"
          "Ctrl-C stops the repair (or the save) after the file being handled; the files not\n"
          "reached are reported.\n"
          "Exit status: 0 when every file was repaired (and, with -d, saved), 1 when any could\n"

@@ -9,6 +9,8 @@ struct CliOptions {
   std::wstring destination;  // -d DIR: where the repaired drawings are saved
   bool media = false;        // -m: also copy the drawings' pictures
   bool json = false;         // --json: one JSON report per file on stdout instead of the log
+  bool recursive = false;    // -r: a folder argument stands for every repairable file below it
+  int jobs = 0;              // -j N: files repaired at once; 0 when not given (one)
   bool help = false;
   bool version = false;
   std::vector<std::wstring> files;
@@ -18,3 +20,9 @@ struct CliOptions {
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
 
 std::string UsageText();
+
+// The most files -j repairs at once: each has its own worker thread and per-file folder.
+inline constexpr int kMaxJobs = 256;
+
+// True when each file is repaired (and saved) on its own and the run ends with a summary (-r or -j).
+inline bool IsBatch(const CliOptions& options) { return options.recursive || options.jobs > 0; }

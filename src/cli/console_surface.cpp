@@ -6,6 +6,7 @@
 
 #include "archive/wide_text.h"
 #include "console_text.h"
+#include "salvage/shown_text.h"
 #include "salvage/working_folder.h"
 
 namespace {
@@ -70,21 +71,49 @@ void ConsoleSurface::SetRepairedMark(int row, int mark) { rows_.at(static_cast<s
 void ConsoleSurface::AppendLogLine(const std::wstring& text, Colour colour) {
   NoteTrouble(text);
   if (quietLog_) return;
-  progress_.Erase();
-  std::string line = ConsoleLine(text);
+  std::string line = ConsoleLine(ShownLogLine(text));
   if (colourLog_ && ColourSequence(colour)) {
     // The colour ends before the line break, so a stopped program leaves the terminal as it was.
     const std::size_t body = line.find_last_not_of('\n') + 1;
     line = std::string(ColourSequence(colour)) + line.substr(0, body) + "\x1b[0m" + line.substr(body);
   }
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
+  WriteLog(line, text == kClosingLine);
+}
+
+void ConsoleSurface::WriteLog(const std::string& line, bool closingRule) {
+  if (!batchFile_) {
+    progress_.Erase();
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    progress_.Redraw();
+  } else if (closingRule) {
+    held_.out.resize(lastHeldLine_);  // the job's completion line goes with its closing rule
+  } else {
+    lastHeldLine_ = held_.out.size();
+    held_.out += line;
+  }
+}
+
+void ConsoleSurface::WriteMessage(const std::string& line) {
+  if (batchFile_) {
+    held_.err += line;
+    return;
+  }
+  progress_.Erase();
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
   progress_.Redraw();
 }
 
-void ConsoleSurface::SetProgressRange(ProgressBar bar, int, int upper) { progress_.SetRange(bar, upper); }
-void ConsoleSurface::SetProgressPosition(ProgressBar bar, int position) { progress_.SetPosition(bar, position); }
-void ConsoleSurface::ShowProgressRows(bool on) { progress_.Show(on); }
+void ConsoleSurface::SetProgressRange(ProgressBar bar, int, int upper) {
+  if (!batchFile_) progress_.SetRange(bar, upper);
+}
+void ConsoleSurface::SetProgressPosition(ProgressBar bar, int position) {
+  if (!batchFile_) progress_.SetPosition(bar, position);
+}
+void ConsoleSurface::ShowProgressRows(bool on) {
+  if (!batchFile_) progress_.Show(on);
+}
 
 void ConsoleSurface::SetSaveOptions(std::wstring destination, bool media) {
   destination_ = std::move(destination);
@@ -97,16 +126,16 @@ void ConsoleSurface::ClearWorkingFolder() {
   if (ownsFolder_) DeleteFolderTree(workingFolder_);
 }
 
-int ConsoleSurface::MessageBox(const std::wstring& text, int style, bool) {
-  progress_.Erase();
+int ConsoleSurface::MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) {
   // A message raised while a file is handled names the file, as command-line tools do.
-  const std::wstring plain = PlainText(text);
+  const std::wstring plain = PlainText(EscapeControlCharacters(text));
   Row* row = messagesNameTheFile_ ? CurrentRow() : nullptr;
   if (row) row->trouble = plain;
-  const std::wstring about = row ? row->shown + L": " : std::wstring();
-  std::fprintf(stderr, "odrevo-cli: %s%s\n", ToUtf8(about).c_str(), ToUtf8(plain).c_str());
-  std::fflush(stderr);
-  progress_.Redraw();
+  // The save's closing message points at the destination; a batch names its folders once, at its end.
+  if (!(batchFile_ && ownedByWorkbench)) {
+    const std::wstring about = row ? EscapeControlCharacters(row->shown) + L": " : std::wstring();
+    WriteMessage("odrevo-cli: " + ToUtf8(about) + ToUtf8(plain) + "\n");
+  }
   // Nobody is there to answer a question, so the cautious answer is given.
   return style == kMbQuestion ? kMbResultNo : kMbResultYes;
 }

@@ -27,6 +27,15 @@ class ConsoleSurface : public WorkbenchSurface {
   // The last message or "could not be ..." reason seen while the row was handled; empty when none.
   std::wstring RowTrouble(int row) const;
 
+  // One file of a batch (-r, -j): its lines are held, to be written with the file's report in the
+  // order of the command line, and what belongs to the whole run is left out: no progress line, no
+  // job's closing lines (its completion line and the closing rule) and no closing message.
+  void SetBatchFile(bool on) { batchFile_ = on; }
+  struct HeldOutput {
+    std::string out, err;  // for stdout and stderr, ready to write
+  };
+  HeldOutput TakeHeldOutput() { return std::move(held_); }
+
   int FileRowCount() override;
   std::wstring FileRowText(int row) override;
   int RepairedMark(int row) override;
@@ -73,6 +82,8 @@ class ConsoleSurface : public WorkbenchSurface {
   };
   Row* CurrentRow();
   void NoteTrouble(const std::wstring& text);
+  void WriteLog(const std::string& line, bool closingRule);
+  void WriteMessage(const std::string& line);
 
   std::vector<Row> rows_;
   std::vector<SalvageEntry> scanRows_;
@@ -84,5 +95,8 @@ class ConsoleSurface : public WorkbenchSurface {
   bool quietLog_ = false;
   bool messagesNameTheFile_ = true;
   bool colourLog_;
+  bool batchFile_ = false;
+  HeldOutput held_;
+  std::size_t lastHeldLine_ = 0;  // where the last held log line begins in held_.out
   ProgressLine progress_;
 };

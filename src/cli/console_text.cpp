@@ -1,6 +1,10 @@
 #include "console_text.h"
 
+#include <cstdio>
 #include <cwctype>
+
+#include "archive/wide_text.h"
+#include "salvage/shown_text.h"
 
 namespace {
 
@@ -61,4 +65,8 @@ std::wstring PlainText(std::wstring_view html) {
     }
   }
   return out;
+}
+
+void Complain(const std::wstring& text) {
+  std::fprintf(stderr, "odrevo-cli: %s\n", ToUtf8(EscapeControlCharacters(text)).c_str());
 }

@@ -1,6 +1,7 @@
 #include "file_reports.h"
 
 #include "archive/wide_text.h"
+#include "cli_paths.h"
 
 namespace {
 
@@ -15,13 +16,15 @@ const char* RepairOutcomeName(RepairOutcome outcome) {
   return "failed";
 }
 
-// With -d a repaired file counts only once its archive is written.
+// With -d a repaired file counts only once its archive is written; the report names that archive and
+// what it lacks.
 void ApplySave(const ReportInputs& in, std::size_t i, FileReport& report) {
   if (!in.saves || report.outcome != "repaired") return;
-  const bool saved = i < in.saves->size() && (*in.saves)[i] == SaveOutcome::Saved;
-  if (saved) {
+  const SavedRow* saved = i < in.saves->size() ? &(*in.saves)[i] : nullptr;
+  if (saved && !saved->archive.empty()) {
     report.outcome = "saved";
-    report.outputArchive = JoinPath(in.destination, L"ODREP_" + FileNameOf((*in.paths)[i]));
+    report.outputArchive = AbsolutePath(saved->archive);
+    for (const LeftOutEntry& entry : saved->leftOut) report.leftOut.push_back({entry.name, entry.reason});
     return;
   }
   report.outcome = "not-saved";

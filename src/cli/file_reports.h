@@ -13,8 +13,7 @@ struct ReportInputs {
   const std::vector<std::wstring>* shownNames;  // the files as the command line gave them
   const std::vector<std::wstring>* paths;       // the same files as the jobs saw them (absolute)
   const std::vector<RepairReport>* repairs;
-  const std::vector<SaveOutcome>* saves;  // null without -d; empty when the destination was refused
-  std::wstring destination;               // -d's folder; empty without -d
+  const std::vector<SavedRow>* saves;  // null without -d; empty when the destination was refused
   const ConsoleSurface* surface;
 };
 

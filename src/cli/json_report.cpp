@@ -46,6 +46,15 @@ std::string JsonCounts(const std::map<std::string, std::size_t>& counts) {
 
 std::string JsonOptional(const std::wstring& text) { return text.empty() ? "null" : JsonString(text); }
 
+std::string LeftOutList(const std::vector<FileReport::LeftOut>& leftOut) {
+  std::string list = "[";
+  for (const FileReport::LeftOut& entry : leftOut) {
+    if (list.size() > 1) list += ",";
+    list += "{\"entry\":" + JsonString(entry.entry) + ",\"reason\":" + JsonString(entry.reason) + "}";
+  }
+  return list + "]";
+}
+
 }  // namespace
 
 std::string JsonString(const std::wstring& text) {
@@ -62,5 +71,6 @@ std::string FileReportJson(const FileReport& r) {
          ",\"bits_restored\":" + JsonStringList(r.bitsRestored) +
          ",\"parts_lost\":" + JsonStringList(r.lostParts) +
          ",\"output_archive\":" + JsonOptional(r.outputArchive) +
-         ",\"reason\":" + JsonOptional(r.reason) + "}";
+         ",\"reason\":" + JsonOptional(r.reason) +
+         ",\"entries_left_out\":" + LeftOutList(r.leftOut) + "}";
 }

@@ -18,6 +18,11 @@ struct FileReport {
   std::vector<std::string> lostParts;     // entries left out, and content.xml when the empty document took its place
   std::wstring outputArchive;             // the ODREP_ file written; empty when none
   std::wstring reason;                    // why the file was not repaired or saved; empty when it was
+  struct LeftOut {
+    std::wstring entry;
+    std::wstring reason;
+  };
+  std::vector<LeftOut> leftOut;  // files of the salvage that the saved archive lacks, and why
 };
 
 // The report as one line of JSON (no line break). Text is escaped as JSON requires; a byte of a file

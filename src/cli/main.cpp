@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_command_line.h"
 #include "cli_options.h"
 #include "odrevo_config.h"
 #include "package/file_io.h"
@@ -25,5 +26,5 @@ int main(int argc, char** argv) {
     std::printf("odrevo-cli %s\n", ODREVO_VERSION);
     return kExitRepaired;
   }
-  return RunRepairCommand(options);
+  return IsBatch(options) ? RunBatchCommand(options) : RunRepairCommand(options);
 }

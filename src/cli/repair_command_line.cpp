@@ -1,6 +1,5 @@
 #include "repair_command_line.h"
 
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,50 +11,16 @@
 #include <memory>
 
 #include "archive/wide_text.h"
+#include "cli_paths.h"
 #include "console_surface.h"
+#include "console_text.h"
 #include "file_reports.h"
+#include "interrupt.h"
 #include "save_command_line.h"
 #include "salvage/repair_job.h"
 #include "salvage/working_folder.h"
 
 namespace {
-
-static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is stored from a signal handler");
-
-MainFrameSurface* g_stopFrame = nullptr;
-volatile sig_atomic_t g_interrupted = 0;
-
-// Ctrl-C clears the processing flag, so the job writes its stop lines and ends cleanly. The handler
-// resets itself: a second Ctrl-C ends the program at once.
-extern "C" void StopOnInterrupt(int) {
-  g_interrupted = 1;
-  if (g_stopFrame) g_stopFrame->SetProcessing(false);
-}
-
-void InstallInterruptHandler(MainFrameSurface& frame) {
-  g_stopFrame = &frame;
-  struct sigaction action {};
-  action.sa_handler = StopOnInterrupt;
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-void RemoveInterruptHandler() {
-  signal(SIGINT, SIG_DFL);
-  g_stopFrame = nullptr;
-}
-
-void Complain(const std::wstring& text) {
-  std::fprintf(stderr, "odrevo-cli: %s\n", ToUtf8(text).c_str());
-}
-
-std::wstring AbsolutePath(const std::wstring& path) {
-  if (!path.empty() && path[0] == L'/') return path;
-  std::string cwd(4096, '\0');
-  if (!::getcwd(cwd.data(), cwd.size())) return path;
-  return JoinPath(FromUtf8(cwd.c_str()), path);
-}
 
 bool IsFolder(const std::wstring& path) {
   struct stat info {};
@@ -91,17 +56,12 @@ WorkingFolderChoice ChooseWorkingFolder(const CliOptions& options, const std::ve
     }
     return {folder, false};
   }
-  std::wstring temp, error;
-  if (!PrivateTempFolder(temp, error)) {
-    Complain(error);
+  std::wstring own, problem;
+  if (!MakeOwnWorkingFolder(own, problem)) {
+    Complain(problem);
     return {L"", true, kExitNotRepaired};
   }
-  std::string pattern = ToFsPath(temp) + "/cli-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    Complain(temp + L": " + SystemErrorText(errno));
-    return {L"", true, kExitNotRepaired};
-  }
-  return {FromUtf8(pattern), true};
+  return {own, true};
 }
 
 }  // namespace
@@ -121,27 +81,23 @@ int RunRepairCommand(const CliOptions& options) {
   surface.SetShownNames(options.files);
   surface.SetQuietLog(options.json);
   JobParams params = surface.params();
-  InstallInterruptHandler(surface.frame);
+  InstallInterruptHandler(&surface.frame);
   PrepareRepair(params);
   const std::vector<RepairReport> repairs = RunRepairWithReports(params);
   surface.SetMessagesNameTheFile(false);
   bool allDone = std::all_of(repairs.begin(), repairs.end(),
                              [](const RepairReport& report) { return report.outcome == RepairOutcome::Repaired; });
   // A Ctrl-C during the repair stops the whole command: nothing is saved.
-  std::vector<SaveOutcome> saves;
+  std::vector<SavedRow> saves;
   const bool saving = !options.destination.empty();
-  if (saving) allDone = !g_interrupted && SaveEveryRow(params, &saves) && allDone;
+  if (saving) allDone = !Interrupted() && SaveEveryRow(params, &saves) && allDone;
   RemoveInterruptHandler();
   if (options.json) {
-    const ReportInputs inputs{&options.files, &files, &repairs, saving ? &saves : nullptr,
-                              saving ? AbsolutePath(options.destination) : std::wstring(), &surface};
+    const ReportInputs inputs{&options.files, &files, &repairs, saving ? &saves : nullptr, &surface};
     for (const FileReport& report : MakeFileReports(inputs)) std::printf("%s\n", FileReportJson(report).c_str());
     std::fflush(stdout);
   }
 
-  if (folder.owned) {
-    DeleteFolderTree(folder.path);
-    ::rmdir(ToFsPath(folder.path).c_str());
-  }
+  if (folder.owned) RemoveOwnWorkingFolder(folder.path);
   return allDone ? kExitRepaired : kExitNotRepaired;
 }

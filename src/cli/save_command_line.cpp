@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-
-bool SaveEveryRow(JobParams& params, std::vector<SaveOutcome>* rowOutcomes) {
-  const auto outcomes = RunSave(params);
-  if (outcomes && rowOutcomes) *rowOutcomes = *outcomes;
-  return outcomes && std::all_of(outcomes->begin(), outcomes->end(),
-                                 [](SaveOutcome outcome) { return outcome == SaveOutcome::Saved; });
+bool SaveEveryRow(JobParams& params, std::vector<SavedRow>* rowOutcomes) {
+  const auto saved = RunSaveWithReports(params);
+  if (saved && rowOutcomes) *rowOutcomes = *saved;
+  return saved && std::all_of(saved->begin(), saved->end(),
+                              [](const SavedRow& row) { return row.outcome == SaveOutcome::Saved; });
 }

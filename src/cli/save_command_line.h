@@ -9,4 +9,4 @@
 
 // Runs the save job; true only when the destination was accepted and every row was saved whole. Each
 // row's outcome goes to `outcomes` when given (left empty when the destination was refused).
-bool SaveEveryRow(JobParams& params, std::vector<SaveOutcome>* outcomes = nullptr);
+bool SaveEveryRow(JobParams& params, std::vector<SavedRow>* outcomes = nullptr);

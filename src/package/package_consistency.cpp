@@ -20,3 +20,7 @@ PackageRepairs MakeConsistentPackage(const std::wstring& perFileFolder, std::str
   repairs.manifestRewritten = MakeManifestMatch(perFileFolder, parts, mediaType);
   return repairs;
 }
+
+std::string ManifestForPackedParts(const std::wstring& perFileFolder, const std::vector<std::string>& packedParts) {
+  return ManifestListing(perFileFolder, packedParts, DetectPackageMediaType(perFileFolder, {}));
+}

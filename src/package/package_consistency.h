@@ -22,3 +22,9 @@ struct PackageRepairs {
 // root type (see package_manifest.h). Nothing salvaged is ever overwritten but a manifest that disagrees
 // with the files. A folder that does not exist or is empty is left alone.
 PackageRepairs MakeConsistentPackage(const std::wstring& perFileFolder, std::string_view mediaType = {});
+
+// The manifest to pack with `perFileFolder` when only `packedParts` of its files went into the archive:
+// the folder's own manifest made to list exactly those, entries kept as they were (see
+// package_manifest.h), with the package's own type. Empty when the folder's manifest lists exactly
+// those already.
+std::string ManifestForPackedParts(const std::wstring& perFileFolder, const std::vector<std::string>& packedParts);

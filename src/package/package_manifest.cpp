@@ -232,19 +232,25 @@ std::string_view MediaTypeOfPart(std::string_view part) {
   return {};
 }
 
-bool MakeManifestMatch(const std::wstring& folder, const std::vector<std::string>& parts,
-                       std::string_view packageType) {
+std::string ManifestListing(const std::wstring& folder, const std::vector<std::string>& parts,
+                            std::string_view packageType) {
   const std::set<std::string> listable = ListableParts(parts);
-  const std::wstring manifestPath = PartPath(folder, kManifestPart);
   // A manifest lists one short entry per file; one beyond this size is no manifest worth keeping and is
   // written anew rather than loaded whole.
   std::string oldText;
   pugi::xml_document old;
   pugi::xml_parse_result parsed;
-  if (ReadSmallFile(manifestPath, kLargestManifest, oldText)) parsed = old.load_buffer(oldText.data(), oldText.size());
+  if (ReadSmallFile(PartPath(folder, kManifestPart), kLargestManifest, oldText))
+    parsed = old.load_buffer(oldText.data(), oldText.size());
   const pugi::xml_node oldRoot = ReadableRoot(old, parsed);
   const std::map<std::string, std::string> objects = EmbeddedObjects(folder, listable);
-  if (oldRoot && ListsExactly(oldRoot, listable, objects, packageType)) return false;
-  const std::string text = RewrittenManifest(folder, oldRoot, listable, objects, packageType);
-  return MakePartFolders(folder, kManifestPart) && ReplaceFileContents(manifestPath, text);
+  if (oldRoot && ListsExactly(oldRoot, listable, objects, packageType)) return {};
+  return RewrittenManifest(folder, oldRoot, listable, objects, packageType);
+}
+
+bool MakeManifestMatch(const std::wstring& folder, const std::vector<std::string>& parts,
+                       std::string_view packageType) {
+  const std::string text = ManifestListing(folder, parts, packageType);
+  if (text.empty()) return false;
+  return MakePartFolders(folder, kManifestPart) && ReplaceFileContents(PartPath(folder, kManifestPart), text);
 }

@@ -22,6 +22,10 @@ inline constexpr std::string_view kMimetypePart = "mimetype";
 bool MakeManifestMatch(const std::wstring& folder, const std::vector<std::string>& parts,
                        std::string_view packageType);
 
+// The text MakeManifestMatch would write, without writing it; empty when the manifest already matches.
+std::string ManifestListing(const std::wstring& folder, const std::vector<std::string>& parts,
+                            std::string_view packageType);
+
 // The media type a manifest gives a part with this name: by its extension, or for the files LibreOffice
 // writes without one (object replacement pictures, the layout cache) by where they stand; "" when the
 // name says nothing.

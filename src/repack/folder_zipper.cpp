@@ -9,11 +9,14 @@
 #include "archive/wide_text.h"
 #include "archive/writer_plain_entry.h"
 #include "package/file_io.h"
+#include "package/package_consistency.h"
 #include "package/package_files.h"
+#include "package/package_manifest.h"
 
 namespace {
 
 const std::wstring kMimetype = L"mimetype";
+const std::wstring kManifest = FromLatin1(kManifestPart);
 
 // The writer leaves errno set when a system call failed; its own words serve only where none did.
 std::wstring FailureText(std::int32_t code, int error) {
@@ -66,8 +69,8 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
   }
   // The archive is written under a unique name beside its target and renamed onto it only once it is
   // a finished archive, so a failed save never leaves a broken file nor destroys one saved earlier. An
-  // archive that lacks an entry is still finished and kept (it holds everything else that was rescued),
-  // but the outcome reports the failure.
+  // archive that lacks an entry is still finished and kept (it holds everything else that was rescued);
+  // the outcome names what it lacks.
   errno = 0;
   PendingFile archive(archivePath);
   if (!archive.valid()) {
@@ -84,8 +87,10 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
   }
   if (fstat(archive.fd(), &archiveFile_) != 0) archiveFile_ = {};
   rootLength_ = static_cast<std::int32_t>(root.size());
-  AddMimetypeFirst(root, writer, outcome);
-  AddFolderFiles(root, writer, outcome);
+  std::vector<std::string> packedParts;
+  AddMimetypeFirst(root, writer, outcome, packedParts);
+  AddFolderFiles(root, writer, outcome, packedParts);
+  AddManifestLast(root, writer, outcome, packedParts);
   errno = 0;
   code = ArchiveWriterClose(writer);
   error = errno;
@@ -94,26 +99,58 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
   return outcome;
 }
 
-void FolderZipper::AddMimetypeFirst(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome) {
-  const std::wstring path = folder + L"/" + kMimetype;
-  if (!IsRegularFile(path)) return;
+bool FolderZipper::AddFile(ArchiveWriter writer, const std::wstring& name, const std::wstring& path,
+                           ZipOutcome& outcome, std::vector<std::string>& packedParts) {
   errno = 0;
-  const std::int32_t code = ArchiveWriterAddPlainStored(writer, kMimetype.c_str(), path.c_str(), 0, AW_FROM_FILE);
+  const bool plainStored = name == kMimetype;
+  const std::int32_t code = plainStored ? ArchiveWriterAddPlainStored(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE)
+                                        : ArchiveWriterAdd(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE);
   const int error = errno;
-  if (code != AW_OK) Fail(outcome, L"cannot add " + kMimetype + L": " + FailureText(code, error));
+  if (code != AW_OK) {
+    outcome.leftOut.push_back({name, FailureText(code, error)});
+    return false;
+  }
+  std::string part;
+  if (ToLatin1(name, part)) packedParts.push_back(std::move(part));
+  return true;
 }
 
-void FolderZipper::AddFolderFiles(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome) {
+void FolderZipper::AddMimetypeFirst(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome,
+                                    std::vector<std::string>& packedParts) {
+  const std::wstring path = folder + L"/" + kMimetype;
+  if (IsRegularFile(path)) AddFile(writer, kMimetype, path, outcome, packedParts);
+}
+
+void FolderZipper::AddFolderFiles(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome,
+                                  std::vector<std::string>& packedParts) {
   const auto addFile = [&](const std::wstring& path) {
     const std::wstring name = path.substr(static_cast<std::size_t>(rootLength_) + 1);
-    if (name == kMimetype || IsSameFile(path, archiveFile_)) return;  // already first, or the archive itself
-    errno = 0;
-    const std::int32_t code = ArchiveWriterAdd(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE);
-    const int error = errno;
-    if (code != AW_OK) Fail(outcome, L"cannot add " + name + L": " + FailureText(code, error));
+    // Already first or still to come last, or the archive itself.
+    if (name == kMimetype || name == kManifest || IsSameFile(path, archiveFile_)) return;
+    AddFile(writer, name, path, outcome, packedParts);
   };
+  // The files of a folder that cannot be listed are left out together, under the folder's name.
   const auto unlistable = [&](const std::wstring& subfolder, int error) {
-    Fail(outcome, L"cannot read the folder " + subfolder + L": " + SystemErrorText(error));
+    const std::size_t cut = static_cast<std::size_t>(rootLength_) + 1;
+    const std::wstring name = subfolder.size() > cut ? subfolder.substr(cut) + L"/" : L"/";
+    outcome.leftOut.push_back({name, SystemErrorText(error)});
   };
   WalkFolderFiles(folder, {addFile, unlistable});
+}
+
+void FolderZipper::AddManifestLast(const std::wstring& folder, ArchiveWriter writer, ZipOutcome& outcome,
+                                   const std::vector<std::string>& packedParts) {
+  const std::wstring path = folder + L"/" + kManifest;
+  if (!IsRegularFile(path)) return;
+  // Nothing left out: the manifest the repair made goes in as it is.
+  const std::string listing = outcome.leftOut.empty() ? std::string() : ManifestForPackedParts(folder, packedParts);
+  if (listing.empty()) {
+    std::vector<std::string> unused;
+    AddFile(writer, kManifest, path, outcome, unused);
+    return;
+  }
+  errno = 0;
+  const std::int32_t code = ArchiveWriterAdd(writer, kManifest.c_str(), listing.data(),
+                                             static_cast<std::uint32_t>(listing.size()), AW_FROM_MEMORY);
+  if (code != AW_OK) outcome.leftOut.push_back({kManifest, FailureText(code, errno)});
 }

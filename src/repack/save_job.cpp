@@ -6,6 +6,7 @@
 #include "archive/wide_text.h"
 #include "repack/folder_zipper.h"
 #include "repack/media_copy.h"
+#include "repack/save_names.h"
 #include "salvage/html_text.h"
 #include "salvage/own_folder.h"
 #include "salvage/stopped_rows.h"
@@ -62,22 +63,51 @@ void ExtractMedia(WorkbenchSurface& workbench, const std::wstring& path, const s
     workbench.AppendLogLine(path + L" Media extration is done....\r\n", kBlack);
 }
 
-SaveOutcome SaveRow(WorkbenchSurface& workbench, const std::wstring& destination, int row,
-                    const std::wstring& path) {
-  const std::wstring name = FileNameOf(path);
-  const std::wstring sourceFolder = PerFileFolderPath(workbench.WorkingFolder(), path, row);
+// A full disk or a damaged tree can refuse many entries: the first few are told one by one, the rest
+// in one closing count, so the log stays readable and bounded.
+constexpr std::size_t kLeftOutTold = 16;
+
+void LogLeftOut(WorkbenchSurface& workbench, const std::wstring& path, const std::vector<LeftOutEntry>& leftOut) {
+  for (std::size_t i = 0; i < leftOut.size() && i < kLeftOutTold; ++i)
+    workbench.AppendLogLine(path + L" " + leftOut[i].name + L" was left out of the saved file: " + leftOut[i].reason +
+                                L"\r\n",
+                            kBlack);
+  if (leftOut.size() > kLeftOutTold)
+    workbench.AppendLogLine(path + L" " + std::to_wstring(leftOut.size() - kLeftOutTold) +
+                                L" more entries were left out of the saved file....\r\n",
+                            kBlack);
+}
+
+}  // namespace
+
+SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const std::wstring& sourceFolder,
+                 const std::wstring& destination, const std::wstring& savedName) {
+  SavedRow saved;
+  saved.archive = JoinPath(destination, L"ODREP_" + savedName);
   workbench.AppendLogLine(path + L" saving of file starts....\r\n", kBlack);
   FolderZipper zipper;
-  const ZipOutcome zipped = zipper.ZipFolder(sourceFolder, destination + L"ODREP_" + name);
-  if (workbench.MediaChecked()) ExtractMedia(workbench, path, sourceFolder, destination + name + L"_MediaContent");
+  const ZipOutcome zipped = zipper.ZipFolder(sourceFolder, saved.archive);
+  if (workbench.MediaChecked())
+    ExtractMedia(workbench, path, sourceFolder, JoinPath(destination, savedName + L"_MediaContent"));
   if (!zipped.ok) {
     workbench.AppendLogLine(path + L" could not be saved: " + zipped.reason + L"\r\n", kBlack);
     workbench.AppendLogLine(path + L" not saved....\r\n", kRed);
-    return SaveOutcome::Failed;
+    saved.outcome = SaveOutcome::Failed;
+    saved.archive.clear();
+    return saved;
   }
+  if (savedName != FileNameOf(path))
+    workbench.AppendLogLine(path + L" shares its name with a file saved before it; saved as " + saved.archive +
+                                L"....\r\n",
+                            kBlack);
+  LogLeftOut(workbench, path, zipped.leftOut);
   workbench.AppendLogLine(path + L" saving of file done....\r\n", kGreen);
-  return SaveOutcome::Saved;
+  saved.leftOut = zipped.leftOut;
+  saved.outcome = zipped.leftOut.empty() ? SaveOutcome::Saved : SaveOutcome::SavedIncomplete;
+  return saved;
 }
+
+namespace {
 
 void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination) {
   WorkbenchSurface& workbench = *params.workbench;
@@ -112,7 +142,7 @@ bool PrepareSave(JobParams& params) {
   return false;
 }
 
-std::optional<std::vector<SaveOutcome>> RunSave(JobParams& params) {
+std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
   WorkbenchSurface& workbench = *params.workbench;
   const std::wstring typedDestination = workbench.DestinationText();
   if (!IsExistingFolder(typedDestination)) {
@@ -123,24 +153,35 @@ std::optional<std::vector<SaveOutcome>> RunSave(JobParams& params) {
   StartSaving(params, rows);
   const std::wstring destination = WithSeparator(typedDestination);
 
-  std::vector<SaveOutcome> outcomes(static_cast<std::size_t>(rows), SaveOutcome::Stopped);
+  SaveNames names;
+  std::vector<SavedRow> saved(static_cast<std::size_t>(rows));
   for (int row = 0; row < rows; ++row) {
     const std::wstring path = workbench.FileRowText(row);
+    SavedRow& result = saved[static_cast<std::size_t>(row)];
     if (workbench.RepairedMark(row) != 1) {
       workbench.AppendLogLine(path + L" cannot be saved,as it is not Repaired.\r\n", kRed);
-      outcomes[static_cast<std::size_t>(row)] = SaveOutcome::NotRepaired;
+      result.outcome = SaveOutcome::NotRepaired;
     } else if (!params.mainFrame->IsProcessing()) {
       LogStoppedRows(workbench, row, rows,
                      L" file is not saving as process has been stop by the user.... \r\n",
                      L" not saved....\r\n");
       break;
     } else {
-      outcomes[static_cast<std::size_t>(row)] = SaveRow(workbench, destination, row, path);
+      result = SaveRow(workbench, path, PerFileFolderPath(workbench.WorkingFolder(), path, row), destination,
+                       names.Claim(destination, FileNameOf(path)));
     }
     workbench.AppendLogLine(kSeparatorLine, kBlack);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
   FinishSaving(params, rows, typedDestination);
+  return saved;
+}
+
+std::optional<std::vector<SaveOutcome>> RunSave(JobParams& params) {
+  const auto saved = RunSaveWithReports(params);
+  if (!saved) return std::nullopt;
+  std::vector<SaveOutcome> outcomes;
+  for (const SavedRow& row : *saved) outcomes.push_back(row.outcome);
   return outcomes;
 }
 

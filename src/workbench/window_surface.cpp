@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <type_traits>
 
+#include "salvage/shown_text.h"
 #include "salvage/working_folder.h"
 #include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
@@ -138,12 +139,14 @@ void WindowSurface::SetLogText(const std::wstring& text) {
 }
 
 void WindowSurface::AppendLogLine(const std::wstring& text, Colour colour) {
+  // Names from a damaged file may carry control characters; the log shows them as escapes.
+  QString shown = ToQString(ShownLogLine(text));
   if (!OnWorker()) {
     Drain();
-    view_.Log()->AppendLogLine(ToQString(text), colour);
+    view_.Log()->AppendLogLine(shown, colour);
     return;
   }
-  Queue({{}, -1, ToQString(text), colour}, [](PendingCall& last, PendingCall& next) {
+  Queue({{}, -1, std::move(shown), colour}, [](PendingCall& last, PendingCall& next) {
     if (last.run || last.logColour != next.logColour) return false;
     last.logText += next.logText;
     return true;

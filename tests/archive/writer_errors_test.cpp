@@ -47,7 +47,8 @@ class WriterOnFile : public ::testing::Test {
 }  // namespace
 
 TEST_F(WriterOnFile, FaultyArgumentsAreRefusedAndWriteNothing) {
-  const std::wstring longest(259, L'n'), tooLong(260, L'n');
+  // A ZIP header's name length holds 16 bits; a folder's trailing slash counts.
+  const std::wstring longest(65535, L'n'), tooLong(65536, L'n'), longestFolder(65534, L'n');
   const std::uint8_t block[4] = {1, 2, 3, 4};
   struct Case {
     const char* what;
@@ -59,7 +60,8 @@ TEST_F(WriterOnFile, FaultyArgumentsAreRefusedAndWriteNothing) {
   const Case cases[] = {
       {"null name", nullptr, source_.c_str(), 0, AW_FROM_FILE},
       {"empty name", L"", source_.c_str(), 0, AW_FROM_FILE},
-      {"name of 260 bytes", tooLong.c_str(), source_.c_str(), 0, AW_FROM_FILE},
+      {"name of 65,536 bytes", tooLong.c_str(), source_.c_str(), 0, AW_FROM_FILE},
+      {"folder name of 65,535 bytes before its slash", longest.c_str(), nullptr, 0, AW_FOLDER},
       {"character above U+00FF", L"Bild\u20AC.png", source_.c_str(), 0, AW_FROM_FILE},
       {"unknown kind", L"a.xml", source_.c_str(), 0, 9},
       {"null source name", L"a.xml", nullptr, 0, AW_FROM_FILE},
@@ -74,13 +76,13 @@ TEST_F(WriterOnFile, FaultyArgumentsAreRefusedAndWriteNothing) {
 
   // The limits themselves are accepted; every Latin-1 character goes in as its own byte.
   EXPECT_EQ(AddSource(longest.c_str()), AW_OK);
-  EXPECT_EQ(ArchiveWriterAdd(writer_, longest.c_str(), nullptr, 0, AW_FOLDER), AW_OK);
+  EXPECT_EQ(ArchiveWriterAdd(writer_, longestFolder.c_str(), nullptr, 0, AW_FOLDER), AW_OK);
   EXPECT_EQ(AddSource(L"caf\u00E9\u00FF\u0080.xml"), AW_OK);
   ASSERT_EQ(Close(), AW_OK);
   const ParsedArchive archive = ParseArchive(ReadFileBytes(zipPath()));
   ASSERT_EQ(archive.entries.size(), 3u);
-  EXPECT_EQ(archive.entries[0].central.name, std::string(259, 'n'));
-  EXPECT_EQ(archive.entries[1].central.name, std::string(259, 'n') + "/");
+  EXPECT_EQ(archive.entries[0].central.name, std::string(65535, 'n'));
+  EXPECT_EQ(archive.entries[1].central.name, std::string(65534, 'n') + "/");
   EXPECT_EQ(archive.entries[2].central.name, "caf\xE9\xFF\x80.xml");
 }
 

@@ -57,7 +57,7 @@ TEST_F(CliJsonTest, OneObjectPerFileInsteadOfTheLog) {
   EXPECT_TRUE(Has(lines[0], "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],"
                             "\"parts_lost\":[],"
                             "\"output_archive\":\"" + scratch.path() +
-                                "/out/ODREP_shapes_text.odg\",\"reason\":null}"))
+                                "/out/ODREP_shapes_text.odg\",\"reason\":null,\"entries_left_out\":[]}"))
       << lines[0];
   EXPECT_TRUE(Has(lines[1], "\"outcome\":\"saved\"")) << lines[1];
   EXPECT_TRUE(Has(lines[1], "\"parts_mended\":[\"content.xml\"],\"resyncs\":{\"content.xml\":0}")) << lines[1];
@@ -65,7 +65,7 @@ TEST_F(CliJsonTest, OneObjectPerFileInsteadOfTheLog) {
                           "\",\"outcome\":\"not-opened\",\"entries_found\":0,\"entries_written\":0,"
                           "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],"
                           "\"parts_lost\":[],\"output_archive\":null,\"reason\":\"" +
-                          ToUtf8(SystemErrorText(ENOENT)) + "\"}");
+                          ToUtf8(SystemErrorText(ENOENT)) + "\",\"entries_left_out\":[]}");
   EXPECT_TRUE(Has(lines[3], "\"outcome\":\"nothing-found\",\"entries_found\":0,")) << lines[3];
   EXPECT_TRUE(Has(lines[3], "\"output_archive\":null,\"reason\":\"")) << lines[3];
 }

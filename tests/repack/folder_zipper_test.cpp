@@ -99,17 +99,52 @@ TEST_F(ZipperTest, MissingFolderIsAFailureAndMakesNoArchive) {
   EXPECT_FALSE(FileExists(Archive()));
 }
 
-TEST_F(ZipperTest, EntryThatCannotBeAddedFailsTheZipButTheOthersAreStillPacked) {
+TEST_F(ZipperTest, EntryThatCannotBeAddedIsLeftOutAndNamedTheOthersArePacked) {
   // A name outside ISO-8859-1 has no form in the archive, so the writer refuses it.
   MakeTree(Folder(), {{"content.xml", "<c/>"}, {"Pictures/\xE2\x82\xAC.png", "euro"}, {"styles.xml", "<s/>"}});
   const ZipOutcome outcome = Zip();
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_NE(outcome.reason.find(L"cannot add Pictures/\u20AC.png"), std::wstring::npos) << ToUtf8(outcome.reason);
+  EXPECT_TRUE(outcome.ok) << "the archive exists";
+  ASSERT_EQ(outcome.leftOut.size(), 1u);
+  EXPECT_EQ(outcome.leftOut[0].name, L"Pictures/\u20AC.png");
+  EXPECT_FALSE(outcome.leftOut[0].reason.empty());
   const ZipListing zip = ReadZip(Archive());
   ASSERT_TRUE(zip.valid);
   std::set<std::string> names;
   for (const ZipItem& item : zip.items) names.insert(item.name);
   EXPECT_EQ(names, (std::set<std::string>{"content.xml", "styles.xml"}));
+}
+
+// A listed part the archive cannot hold (a file of 5 GiB; the archive's sizes are 32-bit) is left out,
+// and so is its manifest entry: LibreOffice refuses a drawing whose manifest names a missing part.
+TEST_F(ZipperTest, ManifestGoesLastAndListsOnlyWhatWentIn) {
+  const std::string manifest =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">\n"
+      " <manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.graphics\"/>\n"
+      " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+      " <manifest:file-entry manifest:full-path=\"Pictures/huge.png\" manifest:media-type=\"image/png\"/>\n"
+      "</manifest:manifest>\n";
+  MakeTree(Folder(), {{"mimetype", "application/vnd.oasis.opendocument.graphics"},
+                      {"META-INF/manifest.xml", manifest},
+                      {"content.xml", "<c/>"},
+                      {"Pictures/huge.png", ""}});
+  std::filesystem::resize_file(Folder() + "/Pictures/huge.png", 5ull << 30);  // sparse: no disk taken
+
+  const ZipOutcome outcome = Zip();
+  EXPECT_TRUE(outcome.ok) << ToUtf8(outcome.reason);
+  ASSERT_EQ(outcome.leftOut.size(), 1u);
+  EXPECT_EQ(outcome.leftOut[0].name, L"Pictures/huge.png");
+  EXPECT_EQ(outcome.leftOut[0].reason, SystemErrorText(EFBIG));
+  const ZipListing zip = ReadZip(Archive());
+  ASSERT_TRUE(zip.valid);
+  ASSERT_EQ(zip.items.size(), 3u);
+  EXPECT_EQ(zip.items[0].name, "mimetype");
+  EXPECT_EQ(zip.items[1].name, "content.xml");
+  EXPECT_EQ(zip.items[2].name, "META-INF/manifest.xml");
+  EXPECT_EQ(zip.items[2].data.find("huge.png"), std::string::npos) << zip.items[2].data;
+  EXPECT_NE(zip.items[2].data.find("manifest:full-path=\"content.xml\""), std::string::npos) << zip.items[2].data;
+  // The working folder keeps the repair's manifest.
+  EXPECT_EQ(ReadText(Folder() + "/META-INF/manifest.xml"), manifest);
 }
 
 TEST_F(ZipperTest, ArchiveCreatedInsideTheFolderIsNotPackedIntoItself) {

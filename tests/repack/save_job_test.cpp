@@ -13,6 +13,7 @@
 #include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
 #include "repack/repack_test_support.h"
+#include "repack/save_names.h"
 #include "support/recording_surface.h"
 
 namespace {
@@ -274,6 +275,71 @@ TEST_F(SaveJobTest, MediaFolderThatIsNotOursIsRefusedAndTheArchiveKept) {
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     EXPECT_EQ(ReadTree(At("e.odg_MediaContent")), (Tree{{"e.png", "e"}}));
   }
+}
+
+// a/draw.odg and b/draw.odg in one save: the first keeps its name, the second (and its media folder)
+// takes the next free number, and the log names the archive it went to.
+TEST_F(SaveJobTest, DrawingsOfOneNameNeverOverwriteEachOther) {
+  const std::vector<std::string> folders{"a", "b", "c"};
+  for (std::size_t row = 0; row < folders.size(); ++row) {
+    surface_->files.push_back({FromUtf8("/home/u/" + folders[row] + "/draw.odg"), 1});
+    MakeTree(scratch_ / ("DwTmp/draw.odg" + std::to_string(row)),
+             {{"content.xml", "<" + folders[row] + "/>"}, {"Pictures/p.png", folders[row]}});
+  }
+  surface_->media = true;
+  JobParams params = surface_->params();
+  const auto saved = RunSaveWithReports(params);
+  ASSERT_TRUE(saved.has_value());
+  const std::vector<std::string> names{"draw.odg", "draw (2).odg", "draw (3).odg"};
+  for (std::size_t row = 0; row < names.size(); ++row) {
+    SCOPED_TRACE(names[row]);
+    EXPECT_EQ((*saved)[row].outcome, SaveOutcome::Saved);
+    EXPECT_EQ((*saved)[row].archive, FromUtf8(At("ODREP_" + names[row])));
+    const ZipListing zip = ReadZip(At("ODREP_" + names[row]));
+    ASSERT_TRUE(zip.valid);
+    Tree packed;
+    for (const ZipItem& item : zip.items) packed[item.name] = item.data;
+    EXPECT_EQ(packed, (Tree{{"content.xml", "<" + folders[row] + "/>"}, {"Pictures/p.png", folders[row]}}));
+    EXPECT_EQ(ReadText(At(names[row] + "_MediaContent/p.png")), folders[row]);
+  }
+  const LogLine renamed{Row(1) + L" shares its name with a file saved before it; saved as " +
+                            FromUtf8(At("ODREP_draw (2).odg")) + L"....\r\n",
+                        kBlack};
+  EXPECT_NE(std::find(surface_->log.begin(), surface_->log.end(), renamed), surface_->log.end());
+}
+
+// The archive a save writes exists even when an entry had to be left out: the row counts as saved, its
+// archive is named, and the log says which entry is missing and why.
+TEST_F(SaveJobTest, EntryLeftOutIsLoggedAndTheArchiveCounts) {
+  AddRow("a.odg", 1, {{"content.xml", "<c/>"}, {"Pictures/huge.png", ""}});
+  std::filesystem::resize_file(scratch_ / "DwTmp/a.odg0/Pictures/huge.png", 5ull << 30);  // sparse
+  JobParams params = surface_->params();
+  const auto saved = RunSaveWithReports(params);
+  ASSERT_TRUE(saved.has_value());
+  ASSERT_EQ(saved->size(), 1u);
+  EXPECT_EQ((*saved)[0].outcome, SaveOutcome::SavedIncomplete);
+  EXPECT_EQ((*saved)[0].archive, FromUtf8(At("ODREP_a.odg")));
+  ASSERT_EQ((*saved)[0].leftOut.size(), 1u);
+  EXPECT_EQ(std::vector<LogLine>(surface_->log.begin(), surface_->log.begin() + 4),
+            (std::vector<LogLine>{{Row(0) + L" saving of file starts....\r\n", kBlack},
+                                  {Row(0) + L" Pictures/huge.png was left out of the saved file: " +
+                                       SystemErrorText(EFBIG) + L"\r\n",
+                                   kBlack},
+                                  {Row(0) + L" saving of file done....\r\n", kGreen},
+                                  {kSeparatorLine, kBlack}}));
+  EXPECT_TRUE(ReadZip(At("ODREP_a.odg")).valid);
+}
+
+TEST(SaveNamesTest, NumberGoesBeforeTheExtension) {
+  EXPECT_EQ(NumberedName(L"draw.odg", 2), L"draw (2).odg");
+  EXPECT_EQ(NumberedName(L"a.b.odg", 3), L"a.b (3).odg");
+  EXPECT_EQ(NumberedName(L"draw", 2), L"draw (2)");
+  EXPECT_EQ(NumberedName(L".odg", 2), L".odg (2)");
+  SaveNames names;
+  EXPECT_EQ(names.Claim(L"/d", L"draw (2).odg"), L"draw (2).odg");
+  EXPECT_EQ(names.Claim(L"/d", L"draw.odg"), L"draw.odg");
+  EXPECT_EQ(names.Claim(L"/d/", L"draw.odg"), L"draw (3).odg") << "(2) is taken, and /d/ is /d";
+  EXPECT_EQ(names.Claim(L"/e", L"draw.odg"), L"draw.odg") << "another folder";
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+#include "batch_command_line.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "archive/wide_text.h"
+#include "batch_file.h"
+#include "batch_progress.h"
+#include "batch_summary.h"
+#include "cli_paths.h"
+#include "console_text.h"
+#include "interrupt.h"
+#include "repair_command_line.h"
+#include "repack/save_names.h"
+#include "salvage/shown_text.h"
+
+namespace {
+
+// Files handed out beyond the one written next, per worker: enough to keep every worker busy while a
+// slow file holds up the writing, few enough that memory stays flat.
+constexpr std::size_t kAheadPerWorker = 4;
+
+bool IsFolder(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The hand-over between the thread that searches and writes and the workers that repair.
+class WorkQueue {
+ public:
+  void Put(std::size_t index, BatchFile work) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      waiting_.push_back({index, std::move(work)});
+    }
+    workReady_.notify_one();
+  }
+
+  void Close() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    workReady_.notify_all();
+  }
+
+  // The next file to repair; false once the queue is closed and empty.
+  bool Take(std::size_t& index, BatchFile& work) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    workReady_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
+    if (waiting_.empty()) return false;
+    index = waiting_.front().first;
+    work = std::move(waiting_.front().second);
+    waiting_.pop_front();
+    return true;
+  }
+
+  void Finish(std::size_t index, BatchFileResult result) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      finished_.emplace(index, std::move(result));
+    }
+    resultReady_.notify_all();
+  }
+
+  // Waits for the result of file `index` and takes it.
+  BatchFileResult Result(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    resultReady_.wait(lock, [&] { return finished_.count(index) != 0; });
+    BatchFileResult result = std::move(finished_.at(index));
+    finished_.erase(index);
+    return result;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable workReady_, resultReady_;
+  std::deque<std::pair<std::size_t, BatchFile>> waiting_;
+  std::map<std::size_t, BatchFileResult> finished_;
+  bool closed_ = false;
+};
+
+class BatchRun {
+ public:
+  explicit BatchRun(const CliOptions& options)
+      : options_(options),
+        destination_(options.destination.empty() ? std::wstring() : AbsolutePath(options.destination)),
+        walk_(options.files, options.recursive),
+        progress_(stderr, ::isatty(STDERR_FILENO) == 1) {}
+
+  int Run() {
+    const auto workers = static_cast<std::size_t>(options_.jobs > 0 ? options_.jobs : 1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back([this] { Work(); });
+    const std::size_t ahead = workers * kAheadPerWorker;
+    for (;;) {
+      while (!searchEnded_ && handedOut_ - written_ < ahead) HandOutNext();
+      if (written_ == handedOut_) break;
+      Write(queue_.Result(written_++));
+    }
+    queue_.Close();
+    for (std::thread& thread : threads) thread.join();
+    progress_.Erase();
+    if (options_.json) std::printf("%s\n", summary_.Json().c_str());
+    else std::fputs(summary_.Line().c_str(), stdout);
+    std::fflush(stdout);
+    return allWhole_ && !Interrupted() ? kExitRepaired : kExitNotRepaired;
+  }
+
+ private:
+  void HandOutNext() {
+    WalkedFile file;
+    if (Interrupted() || !walk_.Next(file)) {
+      searchEnded_ = true;
+      return;
+    }
+    BatchFile work{std::move(file), destination_, {}};
+    // Files of one mirrored folder come from one folder and have distinct names; only the files named
+    // on the command line share the destination itself, so only their names are kept to compare.
+    const std::wstring name = FileNameOf(work.file.path);
+    work.savedName = work.file.mirror.empty() ? commandLineNames_.Claim(destination_, name) : name;
+    queue_.Put(handedOut_++, std::move(work));
+  }
+
+  void Work() {
+    std::size_t index = 0;
+    BatchFile work;
+    while (queue_.Take(index, work)) queue_.Finish(index, Handle(work));
+  }
+
+  BatchFileResult Handle(const BatchFile& work) const {
+    if (Interrupted()) return NotDone(work, "stopped", L"stopped before this file");
+    // A failure of the system while one file is handled must not end the run nor leave the writer
+    // waiting for the file: it becomes that file's report.
+    try {
+      return RepairOneFile(work, options_.media, options_.json);
+    } catch (const std::exception& failure) {
+      return NotDone(work, "failed", FromUtf8(failure.what()));
+    }
+  }
+
+  BatchFileResult NotDone(const BatchFile& work, const char* outcome, const std::wstring& reason) const {
+    BatchFileResult result;
+    result.report.file = work.file.shown;
+    result.report.outcome = outcome;
+    result.report.reason = reason;
+    if (!options_.json)
+      result.output.out = ToUtf8(EscapeControlCharacters(work.file.path + L" " + reason) + L"\n" +
+                                 EscapeControlCharacters(work.file.path) + L" not Repaired....\n");
+    return result;
+  }
+
+  void Write(const BatchFileResult& result) {
+    progress_.Erase();
+    std::fputs(result.output.err.c_str(), stderr);
+    if (options_.json) std::printf("%s\n", FileReportJson(result.report).c_str());
+    else std::fputs(result.output.out.c_str(), stdout);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    summary_.Count(result.report);
+    allWhole_ = allWhole_ && result.whole;
+    progress_.Show(summary_.files, static_cast<long>(handedOut_), searchEnded_);
+  }
+
+  const CliOptions& options_;
+  const std::wstring destination_;
+  DrawingWalk walk_;
+  WorkQueue queue_;
+  SaveNames commandLineNames_;
+  BatchSummary summary_;
+  BatchProgress progress_;
+  std::size_t handedOut_ = 0, written_ = 0;
+  bool searchEnded_ = false;
+  bool allWhole_ = true;
+};
+
+}  // namespace
+
+int RunBatchCommand(const CliOptions& options) {
+  if (!options.destination.empty() && !IsFolder(options.destination)) {
+    Complain(options.destination + L" is not an existing folder.");
+    return kExitUsage;
+  }
+  InstallInterruptHandler(nullptr);
+  const int status = BatchRun(options).Run();
+  RemoveInterruptHandler();
+  return status;
+}

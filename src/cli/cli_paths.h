@@ -1,0 +1,14 @@
+#pragma once
+// Paths as odrevo-cli reports them: absolute, so a script can use them from any folder.
+
+#include <string>
+
+// `path` itself when it begins with '/', else joined to the current folder.
+std::wstring AbsolutePath(const std::wstring& path);
+
+// Makes a new folder of the command's own, with a unique name, inside the private temporary folder
+// (see salvage/working_folder.h). False with the reason in `problem`.
+bool MakeOwnWorkingFolder(std::wstring& path, std::wstring& problem);
+
+// Removes a folder made by MakeOwnWorkingFolder with everything in it.
+void RemoveOwnWorkingFolder(const std::wstring& path);

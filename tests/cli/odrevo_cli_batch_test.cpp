@@ -1,0 +1,147 @@
+// odrevo-cli -r and -j: folders searched for drawings and mirrored under -d's folder, files repaired
+// side by side with the log and reports kept in the order of the files, and the closing summary.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "cli/cli_child.h"
+#include "salvage/zip_builder.h"
+
+namespace {
+
+// A small drawing without a central directory whose content.xml carries `mark`; `padding` bytes of
+// noise in a picture make it slower to repair than its neighbours.
+Bytes Drawing(const std::string& mark, std::size_t padding = 0) {
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Deflated("content.xml",
+               BytesOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" office:version=\"1.2\">"
+                       "<!--" + mark + "--><office:body><office:drawing/></office:body></office:document-content>"));
+  if (padding > 0) zip.Deflated("Pictures/noise.png", NoiseBytes(padding, static_cast<std::uint32_t>(padding)));
+  return zip.bytes();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CliBatchTest : public testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(scratch / "out"); }
+  void Put(const std::string& relative, const Bytes& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(scratch / relative).parent_path());
+    WriteFileBytes(scratch / relative, bytes);
+  }
+  std::string Out(const std::string& name) const { return scratch / ("out/" + name); }
+  ScratchDir scratch;
+};
+
+// Every .odg below the folder in any letter case, links passed over, each saved into the mirror of
+// its own folder so the two draw.odg never meet; the reports come in the walk's order (names sorted)
+// and the summary counts them.
+TEST_F(CliBatchTest, RecursiveRunMirrorsTheTreeAndCountsTheFiles) {
+  Put("in/a/draw.odg", Drawing("a"));
+  Put("in/b/draw.ODG", Drawing("b"));
+  Put("in/b/deep/x.odg", Drawing("x"));
+  Put("in/b/noise.odg", NoiseBytes(3000));
+  Put("in/b/notes.txt", BytesOf("not a drawing"));
+  ASSERT_EQ(symlink("../a", (scratch / "in/b/link").c_str()), 0);
+  ASSERT_EQ(symlink("../a/draw.odg", (scratch / "in/b/linked.odg").c_str()), 0);
+
+  const std::string in = scratch / "in";
+  const CliChild json = RunCliChild(scratch.path(), {"-r", "--json", "-d", scratch / "out", in});
+  EXPECT_EQ(json.status, 1) << "one file yielded nothing\n" << json.out << json.err;
+  const std::vector<std::string> lines = Lines(json.out);
+  ASSERT_EQ(lines.size(), 5u) << json.out;
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"in/a/draw.odg", "in/a/ODREP_draw.odg"},
+      {"in/b/deep/x.odg", "in/b/deep/ODREP_x.odg"},
+      {"in/b/draw.ODG", "in/b/ODREP_draw.ODG"},
+      {"in/b/noise.odg", ""}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_TRUE(Has(lines[i], "{\"file\":\"" + (scratch / expected[i].first) + "\",")) << lines[i];
+    if (expected[i].second.empty()) {
+      EXPECT_TRUE(Has(lines[i], "\"outcome\":\"nothing-found\"")) << lines[i];
+    } else {
+      EXPECT_TRUE(Has(lines[i], "\"outcome\":\"saved\"")) << lines[i];
+      EXPECT_TRUE(Has(lines[i], "\"output_archive\":\"" + Out(expected[i].second) + "\"")) << lines[i];
+      EXPECT_TRUE(FileExists(Out(expected[i].second)));
+    }
+  }
+  EXPECT_EQ(lines[4], "{\"summary\":{\"files\":4,\"repaired\":0,\"saved\":3,\"not_saved\":0,\"failed\":1}}");
+  EXPECT_FALSE(std::filesystem::exists(Out("in/b/link"))) << "a linked folder is not searched";
+  EXPECT_FALSE(FileExists(Out("in/b/ODREP_linked.odg"))) << "a linked file is not repaired";
+
+  // Without -d the files are only tried; the log ends with the count.
+  const CliChild log = RunCliChild(scratch.path(), {"-r", in + "/"});
+  EXPECT_EQ(log.status, 1);
+  const std::vector<std::string> logLines = Lines(log.out);
+  ASSERT_FALSE(logLines.empty());
+  EXPECT_EQ(logLines.back(), "Files: 4 in all, 3 repaired, 0 saved, 0 not saved, 1 failed");
+  EXPECT_TRUE(Has(log.out, in + "/a/draw.odg  Repaired....\n")) << log.out;
+  EXPECT_FALSE(Has(log.out, "Repairing process completed")) << "the per-job closing lines stay out";
+}
+
+// Two folder arguments of one name each get their own mirror.
+TEST_F(CliBatchTest, FolderArgumentsOfOneNameGetTheirOwnMirrors) {
+  Put("x/docs/draw.odg", Drawing("x"));
+  Put("y/docs/draw.odg", Drawing("y"));
+  const CliChild run =
+      RunCliChild(scratch.path(), {"-r", "-d", scratch / "out", "--", scratch / "x/docs", scratch / "y/docs"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(FileExists(Out("docs/ODREP_draw.odg")));
+  EXPECT_TRUE(FileExists(Out("docs (2)/ODREP_draw.odg")));
+}
+
+// Files repaired three at once, the slow ones first: the log and the reports are exactly those of one
+// file at a time, each file's lines together, in the order of the command line.
+TEST_F(CliBatchTest, ParallelRunWritesWhatOneAtATimeWrites) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".odg";
+    Put(name, Drawing(name, i % 3 == 0 ? 400000 : 0));
+    files.push_back(scratch / name);
+  }
+  const auto run = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> args = options;
+    args.push_back("-d");
+    args.push_back(scratch / "out");
+    args.insert(args.end(), files.begin(), files.end());
+    return RunCliChild(scratch.path(), args);
+  };
+  const CliChild one = run({"-j", "1"}), three = run({"-j3"});
+  EXPECT_EQ(one.status, 0) << one.out << one.err;
+  EXPECT_EQ(three.status, 0) << three.out << three.err;
+  EXPECT_EQ(three.out, one.out);
+  EXPECT_EQ(Lines(three.out).back(), "Files: 9 in all, 0 repaired, 9 saved, 0 not saved, 0 failed");
+
+  const CliChild json = run({"--jobs=3", "--json"});
+  const std::vector<std::string> lines = Lines(json.out);
+  ASSERT_EQ(lines.size(), files.size() + 1) << json.out;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_TRUE(Has(lines[i], "{\"file\":\"" + files[i] + "\",\"outcome\":\"saved\"")) << lines[i];
+}
+
+TEST_F(CliBatchTest, FaultyBatchOptionsAreUsageErrors) {
+  Put("in/a.odg", Drawing("a"));
+  const std::string in = scratch / "in";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-j", "0", in}, {"-j", "abc", in}, {"-j300", in}, {"-j"},
+        {"-r", "--extract-to", scratch / "out", in}, {"-r", "-d", scratch / "missing", in}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const CliChild run = RunCliChild(scratch.path(), args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(Has(run.err, "odrevo-cli: ")) << run.err;
+  }
+}
+
+}  // namespace

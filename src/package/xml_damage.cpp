@@ -9,23 +9,6 @@ namespace {
 constexpr std::size_t kDeepestNesting = 10000;
 constexpr std::size_t kLongestOpenNames = 1024 * 1024;
 
-struct Triplet {
-  std::string_view ns, local, prefix;
-};
-
-// "ns\nlocal\nprefix", "ns\nlocal" or "local", as expat reports names with triplets on.
-Triplet SplitTriplet(const char* name) {
-  std::string_view rest(name);
-  const auto first = rest.find(kExpatNamespaceSeparator);
-  if (first == std::string_view::npos) return {{}, rest, {}};
-  Triplet t{rest.substr(0, first), {}, {}};
-  rest.remove_prefix(first + 1);
-  const auto second = rest.find(kExpatNamespaceSeparator);
-  t.local = rest.substr(0, second);
-  if (second != std::string_view::npos) t.prefix = rest.substr(second + 1);
-  return t;
-}
-
 struct ScanState {
   XML_Parser parser;
   const std::vector<XmlName>* watched;

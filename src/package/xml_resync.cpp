@@ -23,23 +23,6 @@ constexpr std::uint64_t kPrimingPerInputByte = 16;
 
 const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-struct Triplet {
-  std::string_view ns, local, prefix;
-};
-
-// "ns\nlocal\nprefix", "ns\nlocal" or "local", as expat reports names with triplets on.
-Triplet SplitTriplet(const char* name) {
-  std::string_view rest(name);
-  const auto first = rest.find(kExpatNamespaceSeparator);
-  if (first == std::string_view::npos) return {{}, rest, {}};
-  Triplet t{rest.substr(0, first), {}, {}};
-  rest.remove_prefix(first + 1);
-  const auto second = rest.find(kExpatNamespaceSeparator);
-  t.local = rest.substr(0, second);
-  if (second != std::string_view::npos) t.prefix = rest.substr(second + 1);
-  return t;
-}
-
 std::string QualifiedName(const Triplet& name) {
   return name.prefix.empty() ? std::string(name.local) : std::string(name.prefix) + ":" + std::string(name.local);
 }

@@ -22,6 +22,9 @@ install_missing() {
   echo "Installing: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # An install cut short earlier (a killed apt, a lost session) leaves dpkg refusing every further one
+  # until the half-done packages are configured; finish them first (a no-op when there are none).
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" dpkg --configure -a
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 }

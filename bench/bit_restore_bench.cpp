@@ -67,7 +67,8 @@ void BM_SearchPerDamagedEntry(benchmark::State& state) {
   const ExpectedOutput expected{static_cast<std::uint32_t>(crc32(0, plain.data(), static_cast<uInt>(plain.size()))),
                                 plain.size(), true};
   const std::uint64_t bits = stream.size() * 8;
-  const std::uint64_t bit = (bits * ((repetition++ * 7) % 19) / 19 + repetition * 13) % bits;
+  const std::uint64_t turn = repetition++;
+  const std::uint64_t bit = (bits * ((turn * 7) % 19) / 19 + (turn + 1) * 13) % bits;
   Bytes damaged = stream;
   damaged[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
   double restored = 0, tries = 0;

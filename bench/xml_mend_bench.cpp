@@ -46,7 +46,7 @@ void WriteMalformedContent(const std::string& path, std::uint64_t size, std::uin
       std::string text = Shape(shape, i);
       const bool damaged = damagedPlaces && shapeCount < shapes &&
                            shapeCount * damagedPlaces / shapes != (shapeCount + 1) * damagedPlaces / shapes;
-      if (damaged) text.replace(1, 9, "draw:r\x01\xFFct");
+      if (damaged) text.replace(1, 9, "draw:r\x01\xFF" "ct");
       page += text;
     }
     page += "</draw:page>";

@@ -72,7 +72,9 @@ TEST_P(XmlResyncTest, KeepsWhatFollowsTheDamage) {
   EXPECT_EQ(rescued[0].outcome, RescuedPart::Outcome::Mended);
   EXPECT_FALSE(rescued[0].reason.empty());
   EXPECT_EQ(rescued[0].resyncs > 0, c.resynced) << rescued[0].resyncs;
-  if (!c.resynced) EXPECT_GT(rescued[0].localMends, 0u);
+  if (!c.resynced) {
+    EXPECT_GT(rescued[0].localMends, 0u);
+  }
   const std::string mended = ReadText(scratch / "content.xml");
   EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "content.xml")).state, XmlDamage::State::WellFormed) << mended;
   for (const std::string& kept : c.survives) EXPECT_NE(mended.find(kept), std::string::npos) << kept << "\n" << mended;

@@ -108,6 +108,12 @@ std::wstring FileNameOf(std::wstring_view path) {
   return std::wstring(cut == std::wstring_view::npos ? path : path.substr(cut + 1));
 }
 
+std::wstring FolderOf(std::wstring_view path) {
+  const auto cut = path.find_last_of(L'/');
+  if (cut == std::wstring_view::npos) return L".";
+  return cut == 0 ? L"/" : std::wstring(path.substr(0, cut));
+}
+
 std::wstring SystemErrorText(int error) {
   return FromUtf8(std::system_category().message(error));
 }

@@ -29,6 +29,9 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 
 // The last component of a path (the text after its last '/').
 std::wstring FileNameOf(std::wstring_view path);
+// The folder a path names its last component in: the text before its last '/' ("/" for a name in the
+// root, "." for a bare name).
+std::wstring FolderOf(std::wstring_view path);
 
 // The system's own words for an errno value.
 std::wstring SystemErrorText(int error);

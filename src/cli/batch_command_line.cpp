@@ -20,6 +20,7 @@
 #include "console_text.h"
 #include "interrupt.h"
 #include "repair_command_line.h"
+#include "repack/input_files.h"
 #include "repack/save_names.h"
 #include "salvage/shown_text.h"
 
@@ -94,8 +95,12 @@ class BatchRun {
   explicit BatchRun(const CliOptions& options)
       : options_(options),
         destination_(options.destination.empty() ? std::wstring() : AbsolutePath(options.destination)),
-        walk_(options.files, options.recursive),
-        progress_(stderr, ::isatty(STDERR_FILENO) == 1) {}
+        walk_(options.files, options.recursive, options.destination),
+        commandLineNames_([this](const std::wstring& archive) { return arguments_.Holds(archive); }),
+        mirroredNames_([this](const std::wstring& archive) { return IsInSourceFolder(archive); }),
+        progress_(stderr, ::isatty(STDERR_FILENO) == 1) {
+    for (const std::wstring& argument : options.files) arguments_.Add(argument);
+  }
 
   int Run() {
     const auto workers = static_cast<std::size_t>(options_.jobs > 0 ? options_.jobs : 1);
@@ -125,9 +130,15 @@ class BatchRun {
     }
     BatchFile work{std::move(file), destination_, {}};
     // Files of one mirrored folder come from one folder and have distinct names; only the files named
-    // on the command line share the destination itself, so only their names are kept to compare.
+    // on the command line share the destination itself. A mirrored folder that is the file's own
+    // folder (-d naming the searched folder's parent) holds the walk's other inputs.
     const std::wstring name = FileNameOf(work.file.path);
-    work.savedName = work.file.mirror.empty() ? commandLineNames_.Claim(destination_, name) : name;
+    if (work.file.mirror.empty()) {
+      work.savedName = commandLineNames_.Claim(destination_, name, &work.passedOverInput);
+    } else {
+      sourceFolder_ = FolderIdentity(FolderOf(work.file.path));
+      work.savedName = mirroredNames_.Claim(SaveFolderOf(destination_, work.file), name, &work.passedOverInput);
+    }
     queue_.Put(handedOut_++, std::move(work));
   }
 
@@ -171,11 +182,27 @@ class BatchRun {
     progress_.Show(summary_.files, static_cast<long>(handedOut_), searchEnded_);
   }
 
+  // A file found by the walk is read; so is every other repairable file of its folder, sooner or later.
+  bool IsInSourceFolder(const std::wstring& archive) const {
+    struct stat info {};
+    return ::stat(ToFsPath(archive).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           FolderIdentity(FolderOf(archive)) == sourceFolder_;
+  }
+
+  static std::pair<dev_t, ino_t> FolderIdentity(const std::wstring& folder) {
+    struct stat info {};
+    if (::stat(ToFsPath(folder).c_str(), &info) != 0) return {0, 0};
+    return {info.st_dev, info.st_ino};
+  }
+
   const CliOptions& options_;
   const std::wstring destination_;
   DrawingWalk walk_;
   WorkQueue queue_;
+  InputFiles arguments_;  // the files named on the command line
   SaveNames commandLineNames_;
+  SaveNames mirroredNames_;
+  std::pair<dev_t, ino_t> sourceFolder_{0, 0};  // the folder of the file whose name is being claimed
   BatchSummary summary_;
   BatchProgress progress_;
   std::size_t handedOut_ = 0, written_ = 0;

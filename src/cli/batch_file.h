@@ -13,6 +13,7 @@ struct BatchFile {
   WalkedFile file;
   std::wstring destination;  // -d's folder; empty without -d
   std::wstring savedName;    // the name it is saved under in its folder there (see repack/save_names.h)
+  bool passedOverInput = false;  // that name is not its own: the usual one would replace a file being read
 };
 
 // The folder below -d's folder `destination` that the file's archive goes into.

@@ -33,8 +33,15 @@ std::wstring Below(const std::wstring& folder, const std::wstring& name) {
 
 }  // namespace
 
-DrawingWalk::DrawingWalk(std::vector<std::wstring> arguments, bool recursive)
-    : arguments_(std::move(arguments)), recursive_(recursive) {}
+DrawingWalk::DrawingWalk(std::vector<std::wstring> arguments, bool recursive, const std::wstring& saveFolder)
+    : arguments_(std::move(arguments)), recursive_(recursive) {
+  struct stat info {};
+  if (recursive_ && !saveFolder.empty() && ::stat(ToFsPath(saveFolder).c_str(), &info) == 0) {
+    hasSaveFolder_ = true;
+    saveFolderDevice_ = info.st_dev;
+    saveFolderInode_ = info.st_ino;
+  }
+}
 
 bool DrawingWalk::Enter(const std::wstring& path, const std::wstring& shown, const std::wstring& mirror,
                         WalkedFile& failure) {
@@ -72,7 +79,9 @@ bool DrawingWalk::NextBelow(WalkedFile& file) {
     struct stat info {};
     if (::lstat(ToFsPath(path).c_str(), &info) != 0) continue;  // gone since the folder was listed
     const std::wstring shown = JoinPath(level.shown, name);
-    if (S_ISDIR(info.st_mode)) {
+    const bool isSaveFolder =
+        hasSaveFolder_ && info.st_dev == saveFolderDevice_ && info.st_ino == saveFolderInode_;
+    if (S_ISDIR(info.st_mode) && !isSaveFolder) {
       // `level` may move when the stack grows, so its fields are read before.
       const std::wstring mirror = Below(level.mirror, name);
       if (!Enter(path, shown, mirror, file)) return true;

@@ -3,7 +3,11 @@
 // never listed whole: each argument in turn and, with -r, every repairable file below each folder
 // argument, depth first with a folder's names in byte order. Symbolic links below a folder are passed
 // over (a link could lead out of the tree or round in a circle); a folder argument that is itself a link
-// is searched, as the user named it.
+// is searched, as the user named it. The folder the results are saved in is passed over too when it lies
+// inside a searched tree: its files are this program's output, and were the walk to meet them it would
+// repair them again, sooner or later in the same run and surely in the next.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -22,7 +26,8 @@ struct WalkedFile {
 
 class DrawingWalk {
  public:
-  DrawingWalk(std::vector<std::wstring> arguments, bool recursive);
+  // `saveFolder`: the folder the results go to, or "" when they are not saved.
+  DrawingWalk(std::vector<std::wstring> arguments, bool recursive, const std::wstring& saveFolder = {});
 
   // The next file; false once every argument is done.
   bool Next(WalkedFile& file);
@@ -41,5 +46,8 @@ class DrawingWalk {
   std::size_t nextArgument_ = 0;
   bool recursive_;
   std::vector<Level> levels_;
+  bool hasSaveFolder_ = false;
+  dev_t saveFolderDevice_ = 0;
+  ino_t saveFolderInode_ = 0;
   SaveNames topFolders_;  // each folder argument's mirror under -d's folder: its name, numbered when taken
 };

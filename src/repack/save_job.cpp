@@ -5,6 +5,7 @@
 
 #include "archive/wide_text.h"
 #include "repack/folder_zipper.h"
+#include "repack/input_files.h"
 #include "repack/media_copy.h"
 #include "repack/save_names.h"
 #include "salvage/html_text.h"
@@ -81,7 +82,7 @@ void LogLeftOut(WorkbenchSurface& workbench, const std::wstring& path, const std
 }  // namespace
 
 SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const std::wstring& sourceFolder,
-                 const std::wstring& destination, const std::wstring& savedName) {
+                 const std::wstring& destination, const std::wstring& savedName, bool passedOverInput) {
   SavedRow saved;
   saved.archive = JoinPath(destination, L"ODREP_" + savedName);
   workbench.AppendLogLine(path + L" saving of file starts....\r\n", kBlack);
@@ -96,7 +97,11 @@ SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const st
     saved.archive.clear();
     return saved;
   }
-  if (savedName != FileNameOf(path))
+  if (passedOverInput)
+    workbench.AppendLogLine(path + L" would have replaced " + JoinPath(destination, L"ODREP_" + FileNameOf(path)) +
+                                L", a file being repaired, which is kept; saved as " + saved.archive + L"....\r\n",
+                            kBlack);
+  else if (savedName != FileNameOf(path))
     workbench.AppendLogLine(path + L" shares its name with a file saved before it; saved as " + saved.archive +
                                 L"....\r\n",
                             kBlack);
@@ -149,11 +154,19 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
     workbench.MessageBox(L"Please select a valid folder path.", kMbInformation, false);
     return std::nullopt;
   }
+  if (IsInsideTransientFolders(typedDestination, workbench.WorkingFolder())) {
+    workbench.MessageBox(L"This folder is Odrevo's temporary working place, emptied when new files are selected "
+                         L"or Odrevo exits. Please select a valid folder path.",
+                         kMbInformation, false);
+    return std::nullopt;
+  }
   const int rows = workbench.FileRowCount();
   StartSaving(params, rows);
   const std::wstring destination = WithSeparator(typedDestination);
 
-  SaveNames names;
+  InputFiles listed;
+  for (int row = 0; row < rows; ++row) listed.Add(workbench.FileRowText(row));
+  SaveNames names([&listed](const std::wstring& archive) { return listed.Holds(archive); });
   std::vector<SavedRow> saved(static_cast<std::size_t>(rows));
   for (int row = 0; row < rows; ++row) {
     const std::wstring path = workbench.FileRowText(row);
@@ -167,8 +180,10 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
                      L" not saved....\r\n");
       break;
     } else {
-      result = SaveRow(workbench, path, PerFileFolderPath(workbench.WorkingFolder(), path, row), destination,
-                       names.Claim(destination, FileNameOf(path)));
+      bool passedOverInput = false;
+      const std::wstring name = names.Claim(destination, FileNameOf(path), &passedOverInput);
+      result = SaveRow(workbench, path, PerFileFolderPath(workbench.WorkingFolder(), path, row), destination, name,
+                       passedOverInput);
     }
     workbench.AppendLogLine(kSeparatorLine, kBlack);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);

@@ -41,8 +41,9 @@ std::optional<std::vector<SaveOutcome>> RunSave(JobParams& params);
 // Saves one repaired drawing, the file `path` salvaged into `sourceFolder`: packs it as "ODREP_" +
 // `savedName` into `destination` and, when the surface's media box is ticked, copies its pictures to
 // `savedName` + "_MediaContent" there; logs each step after the path (but not the separator line).
+// `passedOverInput`: the name was changed because the usual one would have replaced a file being read.
 SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const std::wstring& sourceFolder,
-                 const std::wstring& destination, const std::wstring& savedName);
+                 const std::wstring& destination, const std::wstring& savedName, bool passedOverInput = false);
 
 // The worker thread's body: RunSave on `*params`; 1 when it ran, 0 when the destination was refused.
 int SaveJob(JobParams* params);

@@ -9,14 +9,25 @@ std::wstring NumberedName(const std::wstring& fileName, int number) {
   return fileName.substr(0, dot) + tag + fileName.substr(dot);
 }
 
-std::wstring SaveNames::Claim(const std::wstring& folder, const std::wstring& fileName) {
+bool SaveNames::Take(const std::wstring& prefix, const std::wstring& name, bool& passedOverInput) {
+  if (isInput_ && isInput_(prefix + L"ODREP_" + name)) {
+    passedOverInput = true;
+    return false;
+  }
+  return claimed_.insert(prefix + name).second;
+}
+
+std::wstring SaveNames::Claim(const std::wstring& folder, const std::wstring& fileName, bool* passedOverInput) {
+  bool passedOver = false;
+  if (!passedOverInput) passedOverInput = &passedOver;
+  *passedOverInput = false;
   const std::wstring prefix = JoinPath(folder, L"");
-  if (claimed_.insert(prefix + fileName).second) return fileName;
+  if (Take(prefix, fileName, *passedOverInput)) return fileName;
   // Numbers already handed out for this name are not tried again, so many drawings of one name cost
   // one look-up each.
   int& number = nextNumber_.try_emplace(prefix + fileName, 2).first->second;
   std::wstring name;
   do name = NumberedName(fileName, number++);
-  while (!claimed_.insert(prefix + name).second);
+  while (!Take(prefix, name, *passedOverInput));
   return name;
 }

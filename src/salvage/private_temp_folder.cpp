@@ -10,13 +10,16 @@
 #include "salvage/own_folder.h"
 #include "salvage/working_folder.h"
 
-bool PrivateTempFolder(std::wstring& path, std::wstring& error) {
+std::wstring PrivateTempFolderPath() {
   const char* base = std::getenv("TMPDIR");
   std::string folder = base && *base ? base : "/tmp";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   folder += "/odrevo-" + std::to_string(::getuid());
-  path = FromUtf8(folder);
+  return FromUtf8(folder);
+}
 
+bool PrivateTempFolder(std::wstring& path, std::wstring& error) {
+  path = PrivateTempFolderPath();
   const UniqueFd opened = OpenOwnFolder(path, 0700, L"the private temporary folder", error);
   if (!opened.valid()) return false;
   // A folder we own but left readable by others (created by hand, say) is made private again.

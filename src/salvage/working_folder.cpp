@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "archive/wide_text.h"
 #include "salvage/job_surface.h"
@@ -20,7 +21,28 @@ bool InsidePrivateTempFolder(const std::wstring& folder) {
          folder.compare(0, privateFolder.size(), privateFolder) == 0 && folder[privateFolder.size()] == L'/';
 }
 
+// The path with every link and ".." resolved; empty when it does not exist.
+std::string ResolvedPath(const std::wstring& path) {
+  char* resolved = path.empty() ? nullptr : ::realpath(ToFsPath(path).c_str(), nullptr);
+  if (!resolved) return {};
+  std::string text = resolved;
+  std::free(resolved);
+  return text;
+}
+
+bool IsSameOrBelow(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 }  // namespace
+
+bool IsInsideTransientFolders(const std::wstring& folder, const std::wstring& workingFolder) {
+  const std::string resolved = ResolvedPath(folder);
+  return IsSameOrBelow(resolved, ResolvedPath(workingFolder)) ||
+         IsSameOrBelow(resolved, ResolvedPath(PrivateTempFolderPath()));
+}
 
 std::wstring GetWorkingFolderPath() {
   std::wstring folder, error;

@@ -11,6 +11,14 @@ class WorkbenchSurface;
 // or is not owned by the user.
 bool PrivateTempFolder(std::wstring& path, std::wstring& error);
 
+// The private temporary folder's path, neither made nor checked.
+std::wstring PrivateTempFolderPath();
+
+// True when the existing folder `folder` is the working folder `workingFolder` or the private temporary
+// folder, or lies below one of them (links and "..", resolved): whatever is put there is deleted when the
+// next files are selected or the window closes, so nothing meant to be kept may go there.
+bool IsInsideTransientFolders(const std::wstring& folder, const std::wstring& workingFolder);
+
 // The window's working folder: the private temporary folder + "/DwTmp", without a trailing separator.
 // Empty when the private temporary folder is refused.
 std::wstring GetWorkingFolderPath();

@@ -102,6 +102,52 @@ TEST_F(CliBatchTest, FolderArgumentsOfOneNameGetTheirOwnMirrors) {
   EXPECT_TRUE(FileExists(Out("docs (2)/ODREP_draw.odg")));
 }
 
+// The save folder inside the searched tree is passed over: run twice, with two files at once, the
+// second run repairs the same two drawings and never its own ODREP_ output of the first.
+TEST_F(CliBatchTest, SaveFolderInsideTheTreeIsNotSearched) {
+  Put("docs/a.odg", Drawing("a"));
+  Put("docs/z/b.odg", Drawing("b"));
+  std::filesystem::create_directories(scratch / "docs/out");
+  const std::string docs = scratch / "docs";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const CliChild child = RunCliChild(scratch.path(), {"-r", "-j", "2", "--json", "-d", docs + "/out", docs});
+    EXPECT_EQ(child.status, 0) << child.out << child.err;
+    EXPECT_TRUE(Has(child.out, "\"summary\":{\"files\":2,")) << child.out;
+    EXPECT_FALSE(Has(child.out, "ODREP_ODREP")) << child.out;
+  }
+  EXPECT_TRUE(FileExists(docs + "/out/docs/ODREP_a.odg"));
+  EXPECT_TRUE(FileExists(docs + "/out/docs/z/ODREP_b.odg"));
+  EXPECT_FALSE(std::filesystem::exists(docs + "/out/docs/out"));
+}
+
+// Arch.odg beside the user's own ODREP_Arch.odg, both repaired and saved into their own folder (named as
+// files, as a folder with -r and -d its parent, and that two at once): Arch.odg comes first, and its
+// archive must not replace the file still to be read, which keeps its bytes.
+TEST_F(CliBatchTest, SavingNeverReplacesAFileOfTheRun) {
+  struct Case {
+    const char* name;
+    bool recursive;
+    bool parallel;
+  };
+  for (const Case& c : {Case{"files", false, false}, Case{"recursive", true, false}, Case{"parallel", true, true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(scratch / "in");
+    Put("in/Arch.odg", Drawing("arch"));
+    const Bytes own = Drawing("own");
+    Put("in/ODREP_Arch.odg", own);
+    std::vector<std::string> arguments{"--json", "-d"};
+    if (c.recursive) arguments.insert(arguments.end(), {scratch.path(), "-r", scratch / "in"});
+    else arguments.insert(arguments.end(), {scratch / "in", scratch / "in/Arch.odg", scratch / "in/ODREP_Arch.odg"});
+    if (c.parallel) arguments.insert(arguments.end(), {"-j", "2"});
+    const CliChild run = RunCliChild(scratch.path(), arguments);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFileBytes(scratch / "in/ODREP_Arch.odg"), own);
+    EXPECT_TRUE(FileExists(scratch / "in/ODREP_Arch (2).odg")) << run.out;
+    EXPECT_TRUE(FileExists(scratch / "in/ODREP_ODREP_Arch.odg")) << run.out;
+  }
+}
+
 // Files repaired three at once, the slow ones first: the log and the reports are exactly those of one
 // file at a time, each file's lines together, in the order of the command line.
 TEST_F(CliBatchTest, ParallelRunWritesWhatOneAtATimeWrites) {

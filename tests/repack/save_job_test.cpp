@@ -228,6 +228,30 @@ TEST_F(SaveJobTest, DestinationThatIsNoFolderIsRefusedAndNothingElseChanges) {
   }
 }
 
+// What is saved into the working folder, or anywhere in the private temporary folder, is deleted with
+// it at the next Select or at exit: such a destination is refused however it is written.
+TEST_F(SaveJobTest, DestinationInsideTheTemporaryFoldersIsRefused) {
+  const std::string privateFolder = scratch_ / ("odrevo-" + std::to_string(::getuid()));
+  MakeTree(privateFolder + "/else", {});
+  ASSERT_EQ(::symlink((scratch_ / "DwTmp").c_str(), (scratch_ / "link").c_str()), 0);
+  for (const std::string& typed : {scratch_ / "DwTmp", scratch_ / "DwTmp/a.odg0", scratch_ / "dest/../DwTmp/",
+                                   scratch_ / "link", privateFolder, privateFolder + "/else"}) {
+    SCOPED_TRACE(typed);
+    Reset(typed);
+    AddRow("a.odg", 1);
+    EXPECT_EQ(Save(), 0);
+    ASSERT_EQ(surface_->messages.size(), 1u);
+    EXPECT_NE(surface_->messages[0].text.find(L"Please select a valid folder path."), std::wstring::npos);
+    EXPECT_TRUE(surface_->log.empty());
+    EXPECT_FALSE(FileExists(typed + "/ODREP_a.odg"));
+  }
+  Reset(scratch_ / "DwTmpNot");  // a sibling whose name only begins the same
+  MakeTree(scratch_ / "DwTmpNot", {});
+  AddRow("a.odg", 1);
+  EXPECT_EQ(Save(), 1);
+  EXPECT_TRUE(FileExists(scratch_ / "DwTmpNot/ODREP_a.odg"));
+}
+
 TEST_F(SaveJobTest, SaveCommandRefusesWhileAJobRuns) {
   JobParams params = surface_->params();
   EXPECT_TRUE(PrepareSave(params));
@@ -328,6 +352,34 @@ TEST_F(SaveJobTest, EntryLeftOutIsLoggedAndTheArchiveCounts) {
                                   {Row(0) + L" saving of file done....\r\n", kGreen},
                                   {kSeparatorLine, kBlack}}));
   EXPECT_TRUE(ReadZip(At("ODREP_a.odg")).valid);
+}
+
+// plan.odg listed beside the user's own ODREP_plan.odg (an earlier rescue, edited since), both saved into
+// that folder: the file being repaired keeps its bytes, plan.odg's archive takes the next number, and the
+// log says why. A same-named archive that is not listed is still replaced.
+TEST_F(SaveJobTest, ListedFileIsNeverReplacedByAnotherRowsArchive) {
+  WriteFileText(At("ODREP_plan.odg"), "the user's own");
+  WriteFileText(At("ODREP_other.odg"), "an earlier save");
+  const std::vector<std::string> rows{At("plan.odg"), At("ODREP_plan.odg"), At("other.odg")};
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (row != 1) WriteFileText(rows[row], "damaged");
+    surface_->files.push_back({FromUtf8(rows[row]), 1});
+    const std::string name = rows[row].substr(rows[row].rfind('/') + 1);
+    MakeTree(scratch_ / ("DwTmp/" + name + std::to_string(row)), {{"content.xml", "<r/>"}});
+  }
+  JobParams params = surface_->params();
+  const auto saved = RunSaveWithReports(params);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ((*saved)[0].archive, FromUtf8(At("ODREP_plan (2).odg")));
+  EXPECT_EQ((*saved)[1].archive, FromUtf8(At("ODREP_ODREP_plan.odg")));
+  EXPECT_EQ((*saved)[2].archive, FromUtf8(At("ODREP_other.odg")));
+  EXPECT_EQ(ReadText(At("ODREP_plan.odg")), "the user's own");
+  EXPECT_TRUE(ReadZip(At("ODREP_other.odg")).valid) << "not listed: replaced as before";
+  const LogLine kept{Row(0) + L" would have replaced " + FromUtf8(At("ODREP_plan.odg")) +
+                         L", a file being repaired, which is kept; saved as " + FromUtf8(At("ODREP_plan (2).odg")) +
+                         L"....\r\n",
+                     kBlack};
+  EXPECT_NE(std::find(surface_->log.begin(), surface_->log.end(), kept), surface_->log.end());
 }
 
 TEST(SaveNamesTest, NumberGoesBeforeTheExtension) {

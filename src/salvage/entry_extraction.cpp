@@ -8,6 +8,7 @@
 #include "archive/wide_text.h"
 #include "salvage/found_size_check.h"
 #include "salvage/bit_restoration.h"
+#include "salvage/html_text.h"
 
 namespace {
 
@@ -79,19 +80,28 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   const MainFrameSurface& frame = *params.mainFrame;
   const auto keepGoing = [&frame] { return frame.IsProcessing(); };
   BitRestoration restoration(params.mainFrame);
+  bool folderRefusalShown = false;
   for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
-    std::wstring target = entry.name;
-    if (PrepareEntryPath(base, target, workbench)) {
+    std::wstring target = entry.name, failure;
+    if (!PrepareEntryPath(base, target, failure)) {
+      if (!failure.empty() && !folderRefusalShown) {
+        workbench.MessageBox(EscapeHtml(failure), kMbInformation, false);
+        folderRefusalShown = true;
+      }
+    } else {
       const std::size_t restoredBefore = restoration.restored().size();
-      const std::wstring failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, leftOut);
-      if (!failure.empty()) failures.Add(entry.name, failure);
+      failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, leftOut);
       if (failure.empty() && restoration.restored().size() > restoredBefore) {
         workbench.AppendLogLine(damagedPath + L" " + entry.name +
                                     L" had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n",
                                 kBlack);
         if (restoredEntries) restoredEntries->push_back(entry.name);
       }
+    }
+    if (!failure.empty()) {
+      failures.Add(entry.name, failure);
+      if (leftOut) leftOut->push_back(entry.name);
     }
     workbench.SetProgressPosition(ProgressBar::File, i);
   }

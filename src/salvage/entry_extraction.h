@@ -19,16 +19,19 @@ class BitRestoration;
 // (see bit_restoration.h) is logged in black and its name added to `restoredEntries` when given. A row
 // named like a folder (ending in a separator) is made as a folder. A row whose size the scanner had to
 // find is logged when its CRC-32 says the data found is not whole, and when nothing could be made of it
-// (its name then goes to `leftOut` when given).
+// (its name then goes to `leftOut` when given). An entry the system refuses to write, or whose subfolder
+// it refuses to make, is left out too; the first subfolder refused in a file is also shown in a message
+// box, once, so a file full of such names cannot bury the user in boxes.
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
                        std::vector<std::wstring>* restoredEntries = nullptr,
                        std::vector<std::wstring>* leftOut = nullptr);
 
 // Removes every ':' from `name`, creates the subfolders it implies below `folder` (which ends in a
-// separator) and turns `name` into the full target path. False, with nothing created, for a name that
-// resolves to a place outside the folder (or to the folder itself), and false when a subfolder cannot be
-// created (after the system's words have been shown in a message box).
-bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, WorkbenchSurface& workbench);
+// separator) and turns `name` into the full target path. False, with nothing created and `problem`
+// empty, for a name that resolves to a place outside the folder (or to the folder itself); false with
+// the system's words in `problem` when a subfolder cannot be created (a name too long for the file
+// system, a full disk).
+bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, std::wstring& problem);
 
 // Writes the entry's file at `targetPath`, or nothing: the file appears only once it is complete (an
 // XML part whose data is damaged keeps what inflated before the damage), so a failed write never leaves

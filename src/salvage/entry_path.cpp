@@ -6,7 +6,6 @@
 
 #include "archive/wide_text.h"
 #include "salvage/entry_extraction.h"
-#include "salvage/html_text.h"
 
 namespace {
 
@@ -31,7 +30,8 @@ bool ResolveComponents(const std::wstring& name, std::vector<std::wstring>& comp
 
 }  // namespace
 
-bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, WorkbenchSurface& workbench) {
+bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, std::wstring& problem) {
+  problem.clear();
   std::wstring cleaned;
   cleaned.reserve(name.size());
   for (wchar_t c : name)
@@ -44,7 +44,7 @@ bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, WorkbenchS
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     path += components[i];
     if (::mkdir(ToFsPath(path).c_str(), 0777) != 0 && errno != EEXIST) {
-      workbench.MessageBox(EscapeHtml(SystemErrorText(errno)), kMbInformation, false);
+      problem = SystemErrorText(errno);
       return false;
     }
     path += L'/';

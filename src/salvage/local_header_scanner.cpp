@@ -149,7 +149,12 @@ std::wstring ConvertName(const std::uint8_t* bytes, std::size_t length) {
 
 // Why an entry's bytes cannot become its content, or empty when they can: they are encrypted, or packed
 // with a method other than storing and deflating.
-std::wstring UnreadableBecause(const LocalHeader& h) {
+std::wstring UnreadableBecause(const LocalHeader& h, const std::wstring& name) {
+  if (name.size() > kMaxEntryNameLength)
+    return L"has a name longer than " + std::to_wstring(kMaxEntryNameLength) + L" characters, which cannot be kept";
+  // The scan record and the archive codec are 32-bit: such an entry is walked past, not kept.
+  if (h.sizes.compressed > 0xFFFFFFFFu || h.sizes.uncompressed > 0xFFFFFFFFu)
+    return L"is larger than 4 GiB, which cannot be kept";
   if (h.flags & kFlagEncrypted) return L"is encrypted";
   if (h.method != kMethodStored && h.method != kMethodDeflated)
     return L"is packed with compression method " + std::to_wstring(h.method) + L", which cannot be read";
@@ -194,16 +199,11 @@ struct WalkState {
   bool full = false;  // a row that no longer fits was found: the walk ends there
 };
 
-bool FitsTheRecord(const LocalHeader& h, const std::wstring& name) {
-  return !name.empty() && name.size() <= kMaxEntryNameLength && h.sizes.compressed <= 0xFFFFFFFFu &&
-         h.sizes.uncompressed <= 0xFFFFFFFFu;
-}
-
 // Appends the row of a header that qualifies; false when the table is full.
 bool KeepEntry(const LocalHeader& h, const std::wstring& name, std::uint64_t dataOffset, WalkState& state) {
   const bool hasData = h.sizes.compressed != 0 || h.sizes.uncompressed != 0;
-  if (!hasData || !FitsTheRecord(h, name)) return true;
-  const std::wstring unreadable = UnreadableBecause(h);
+  if (!hasData || name.empty()) return true;
+  const std::wstring unreadable = UnreadableBecause(h, name);
   if (!unreadable.empty()) {
     state.params.workbench->AppendLogLine(
         state.path + L" " + name + L" " + unreadable + L"; it has been left out....\r\n", kBlack);

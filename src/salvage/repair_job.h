@@ -32,7 +32,8 @@ struct RepairReport {
   std::vector<std::string> placeholders;  // lost pictures given the "picture lost" stand-in
   std::vector<std::string> bitsRestored;  // entries whose one damaged bit was restored exactly
   // Entries the saved drawing lacks: ones left out (encrypted, an unknown compression method, data that
-  // could not be read), and content.xml when the empty document took its place.
+  // could not be read, a name that cannot be kept, a write the system refused), and content.xml when the
+  // empty document took its place.
   std::vector<std::string> lostParts;
   std::wstring reason;     // why the row was not repaired (empty when it was)
 };

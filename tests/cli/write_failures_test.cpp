@@ -7,6 +7,7 @@
 
 #include "archive/wide_text.h"
 #include "cli/cli_child.h"
+#include "salvage/zip_builder.h"
 #include "support/test_support.h"
 #include "support/zip_parse.h"
 
@@ -45,6 +46,47 @@ TEST(WriteFailures, FileSizeLimitIsReportedAndTheJobGoesOn) {
       EXPECT_LE(item.file_size(), kLimit) << item.path();
     }
   }
+}
+
+// Names that cannot be kept: a picture's own name past 255 bytes and a folder's name past it (the file
+// system refuses both), and a name past 1023 characters (the scan record cannot hold it). Each is named
+// in the log and listed among the parts lost; the rest of the drawing is saved.
+TEST(WriteFailures, NamesThatCannotBeKeptAreReportedAsLost) {
+  ScratchDir scratch;
+  fs::create_directories(scratch / "out");
+  const std::string overlong = "Pictures/" + std::string(1100, 'o') + ".png";
+  const std::string deep = "Pictures/" + std::string(300, 'd') + "/deep.png";
+  const std::string longName = "Pictures/" + std::string(300, 'n') + ".png";
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Deflated("content.xml", BytesOf("<?xml version=\"1.0\"?><office:document-content "
+                                      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" office:version=\"1.2\">"
+                                      "<office:body><office:drawing/></office:body></office:document-content>"));
+  zip.Stored(overlong, BytesOf("overlong"));
+  zip.Stored(deep, BytesOf("deep"));
+  zip.Stored(longName, BytesOf("long"));
+  zip.Stored("Pictures/kept.png", BytesOf("kept"));
+  const std::string drawing = scratch / "names.odg";
+  WriteFileBytes(drawing, zip.bytes());
+
+  const CliChild log = RunCliChild(scratch.path(), {drawing});
+  const std::string tooLong = ToUtf8(SystemErrorText(ENAMETOOLONG));
+  EXPECT_TRUE(Contains(log.out, "o.png has a name longer than 1023 characters, which cannot be kept")) << log.out;
+  for (const std::string& name : {deep, longName}) {
+    std::string shown = name;
+    for (char& c : shown)
+      if (c == '/') c = '\\';
+    EXPECT_TRUE(Contains(log.out, drawing + " " + shown + " could not be written: " + tooLong + "\n")) << name;
+  }
+
+  const CliChild json = RunCliChild(scratch.path(), {"--json", "-d", scratch / "out", drawing});
+  EXPECT_TRUE(Contains(json.out, "\"parts_lost\":[\"" + overlong + "\",\"" + deep + "\",\"" + longName + "\",\"content.xml\"]"))
+      << "a content.xml this short gives way to the default document\n" << json.out;
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_names.odg"));
+  ASSERT_TRUE(saved.valid);
+  bool keptSaved = false;
+  for (const auto& entry : saved.entries) keptSaved = keptSaved || entry.central.name == "Pictures/kept.png";
+  EXPECT_TRUE(keptSaved);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ struct ScanCase {
   std::string title;
   // Writes the damaged file and returns the rows the scan must find.
   std::function<Rows(ZipBuilder&)> build;
+  // How many entries the walk passes over with a "left out" line (it names them; see below).
+  std::size_t leftOutLines = 0;
 };
 
 void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.title; }
@@ -177,7 +179,8 @@ const ScanCase kScanCases[] = {
        z.Stored(std::string(65535, 'n'), kHello);  // too long for a row, but walked over whole
        const auto at = z.Stored("after", kHello);
        return Rows{{14, 14, L"after", at}};
-     }},
+     },
+     1},
     {"JumpOverLargeStoredEntry",
      [](ZipBuilder& z) {
        const Bytes picture = NoiseBytes(300000, 4);
@@ -263,12 +266,6 @@ const ScanCase kScanCases[] = {
        const auto at = z.Stored(name, kHello);
        return Rows{{14, 14, std::wstring(1023, L'n'), at}};
      }},
-    {"NameOf1024CharactersSkipped",
-     [](ZipBuilder& z) {
-       z.Stored(std::string(1024, 'n'), kHello);
-       const auto at = z.Stored("after", kHello);
-       return Rows{{14, 14, L"after", at}};
-     }},
 };
 
 class ScanTableTest : public testing::TestWithParam<ScanCase> {};
@@ -289,7 +286,10 @@ TEST_P(ScanTableTest, FindsTheEntriesAndLogsOpenExtractedClosed) {
   const std::vector<LogLine> lines = {{wpath + L" file is open....\r\n", kBlack},
                                       {wpath + L" file is extracted....\r\n", kBlack},
                                       {wpath + L" file is closed....\r\n", kBlack}};
-  EXPECT_EQ(surface.log, lines);
+  ASSERT_EQ(surface.log.size(), lines.size() + GetParam().leftOutLines);
+  EXPECT_EQ(surface.log.front(), lines.front());
+  EXPECT_EQ(std::vector<LogLine>(surface.log.end() - 2, surface.log.end()),
+            std::vector<LogLine>(lines.begin() + 1, lines.end()));
   EXPECT_TRUE(surface.messages.empty());
 }
 
@@ -416,13 +416,14 @@ TEST(ScanLocalHeadersTest, ExactlyTheRowLimitWithThePackagePartsIsNotReported) {
   EXPECT_EQ(surface.log.size(), 3u);
 }
 
-// Entries whose bytes cannot become their content are named in a black line instead of vanishing, and
-// the walk goes on past them.
-TEST(ScanLocalHeadersTest, EncryptedAndUnknownMethodEntriesAreNamed) {
+// Entries whose bytes cannot become their content, or that the scan record cannot hold (a name past
+// 1023 characters), are named in a black line instead of vanishing, and the walk goes on past them.
+TEST(ScanLocalHeadersTest, EncryptedUnknownMethodAndOverlongEntriesAreNamed) {
   ScratchDir scratch;
   ZipBuilder zip;
   zip.Header("Pictures/secret.png", {0, 1, 26, 14, {}}, NoiseBytes(26, 3));
   zip.Header("styles.xml", {12, 0, 20, 90, {}}, NoiseBytes(20, 4));
+  zip.Stored(std::string(1024, 'n'), kHello);
   const auto at = zip.Stored("after", kHello);
   const std::string path = scratch / "odd.odg";
   WriteFileBytes(path, zip.bytes());
@@ -439,10 +440,13 @@ TEST(ScanLocalHeadersTest, EncryptedAndUnknownMethodEntriesAreNamed) {
       {wpath + L" Pictures\\secret.png is encrypted; it has been left out....\r\n", kBlack},
       {wpath + L" styles.xml is packed with compression method 12, which cannot be read; it has been left out....\r\n",
        kBlack},
+      {wpath + L" " + std::wstring(1024, L'n') +
+           L" has a name longer than 1023 characters, which cannot be kept; it has been left out....\r\n",
+       kBlack},
       {wpath + L" file is extracted....\r\n", kBlack},
       {wpath + L" file is closed....\r\n", kBlack}};
   EXPECT_EQ(surface.log, lines);
-  EXPECT_EQ(leftOut, (std::vector<std::wstring>{L"Pictures\\secret.png", L"styles.xml"}));
+  EXPECT_EQ(leftOut, (std::vector<std::wstring>{L"Pictures\\secret.png", L"styles.xml", std::wstring(1024, L'n')}));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "repack/input_files.h"
 #include "repack/save_names.h"
 #include "salvage/shown_text.h"
+#include "salvage/working_folder.h"
 
 namespace {
 
@@ -215,6 +216,11 @@ class BatchRun {
 int RunBatchCommand(const CliOptions& options) {
   if (!options.destination.empty() && !IsFolder(options.destination)) {
     Complain(options.destination + L" is not an existing folder.");
+    return kExitUsage;
+  }
+  if (!options.destination.empty() && IsInsideTransientFolders(options.destination, L"")) {
+    Complain(options.destination + L" lies in Odrevo's temporary working place, which is emptied; choose a folder of "
+                                   L"your own.");
     return kExitUsage;
   }
   InstallInterruptHandler(nullptr);

@@ -119,6 +119,13 @@ TEST_F(CliBatchTest, SaveFolderInsideTheTreeIsNotSearched) {
   EXPECT_TRUE(FileExists(docs + "/out/docs/ODREP_a.odg"));
   EXPECT_TRUE(FileExists(docs + "/out/docs/z/ODREP_b.odg"));
   EXPECT_FALSE(std::filesystem::exists(docs + "/out/docs/out"));
+
+  // Nor can the results go where the program's temporary folders are emptied.
+  const std::string temporary = scratch / ("odrevo-" + std::to_string(::getuid()));
+  std::filesystem::create_directories(temporary);
+  const CliChild refused = RunCliChild(scratch.path(), {"-r", "-d", temporary, docs});
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_TRUE(Has(refused.err, "temporary working place")) << refused.err;
 }
 
 // Arch.odg beside the user's own ODREP_Arch.odg, both repaired and saved into their own folder (named as

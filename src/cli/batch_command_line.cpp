@@ -23,18 +23,12 @@
 #include "repack/input_files.h"
 #include "repack/save_names.h"
 #include "salvage/shown_text.h"
-#include "salvage/working_folder.h"
 
 namespace {
 
 // Files handed out beyond the one written next, per worker: enough to keep every worker busy while a
 // slow file holds up the writing, few enough that memory stays flat.
 constexpr std::size_t kAheadPerWorker = 4;
-
-bool IsFolder(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // The hand-over between the thread that searches and writes and the workers that repair.
 class WorkQueue {
@@ -214,15 +208,7 @@ class BatchRun {
 }  // namespace
 
 int RunBatchCommand(const CliOptions& options) {
-  if (!options.destination.empty() && !IsFolder(options.destination)) {
-    Complain(options.destination + L" is not an existing folder.");
-    return kExitUsage;
-  }
-  if (!options.destination.empty() && IsInsideTransientFolders(options.destination, L"")) {
-    Complain(options.destination + L" lies in Odrevo's temporary working place, which is emptied; choose a folder of "
-                                   L"your own.");
-    return kExitUsage;
-  }
+  if (!AcceptSaveFolder(options.destination)) return kExitUsage;
   InstallInterruptHandler(nullptr);
   const int status = BatchRun(options).Run();
   RemoveInterruptHandler();

@@ -1,11 +1,13 @@
 #include "cli_paths.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "archive/wide_text.h"
+#include "console_text.h"
 #include "salvage/working_folder.h"
 
 std::wstring AbsolutePath(const std::wstring& path) {
@@ -30,4 +32,22 @@ bool MakeOwnWorkingFolder(std::wstring& path, std::wstring& problem) {
 void RemoveOwnWorkingFolder(const std::wstring& path) {
   DeleteFolderTree(path);
   ::rmdir(ToFsPath(path).c_str());
+}
+
+bool IsFolder(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool AcceptSaveFolder(const std::wstring& destination) {
+  if (destination.empty()) return true;
+  if (!IsFolder(destination)) {
+    Complain(destination + L" is not an existing folder.");
+    return false;
+  }
+  if (IsInsideTransientFolders(destination, L"")) {
+    Complain(destination + L" lies in Odrevo's temporary working place, which is emptied; choose a folder of your own.");
+    return false;
+  }
+  return true;
 }

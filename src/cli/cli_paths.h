@@ -12,3 +12,11 @@ bool MakeOwnWorkingFolder(std::wstring& path, std::wstring& problem);
 
 // Removes a folder made by MakeOwnWorkingFolder with everything in it.
 void RemoveOwnWorkingFolder(const std::wstring& path);
+
+// True when `path` names a folder (links followed).
+bool IsFolder(const std::wstring& path);
+
+// Whether -d's folder `destination` may take the saved files: "" (no saving) or an existing folder
+// outside the temporary working place, whose contents are deleted. Otherwise says why on standard
+// error and returns false.
+bool AcceptSaveFolder(const std::wstring& destination);

@@ -22,11 +22,6 @@
 
 namespace {
 
-bool IsFolder(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool Exists(const std::wstring& path) {
   struct stat info {};
   return ::lstat(ToFsPath(path).c_str(), &info) == 0;
@@ -69,10 +64,7 @@ WorkingFolderChoice ChooseWorkingFolder(const CliOptions& options, const std::ve
 int RunRepairCommand(const CliOptions& options) {
   std::vector<std::wstring> files;
   for (const auto& file : options.files) files.push_back(AbsolutePath(file));
-  if (!options.destination.empty() && !IsFolder(options.destination)) {
-    Complain(options.destination + L" is not an existing folder.");
-    return kExitUsage;
-  }
+  if (!AcceptSaveFolder(options.destination)) return kExitUsage;
   const WorkingFolderChoice folder = ChooseWorkingFolder(options, files);
   if (folder.failure >= 0) return folder.failure;
 

@@ -123,9 +123,13 @@ TEST_F(CliBatchTest, SaveFolderInsideTheTreeIsNotSearched) {
   // Nor can the results go where the program's temporary folders are emptied.
   const std::string temporary = scratch / ("odrevo-" + std::to_string(::getuid()));
   std::filesystem::create_directories(temporary);
-  const CliChild refused = RunCliChild(scratch.path(), {"-r", "-d", temporary, docs});
-  EXPECT_EQ(refused.status, 2) << refused.err;
-  EXPECT_TRUE(Has(refused.err, "temporary working place")) << refused.err;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-r", "-d", temporary, docs}, std::vector<std::string>{"-d", temporary + "/", docs + "/a.odg"}}) {
+    const CliChild refused = RunCliChild(scratch.path(), arguments);
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_TRUE(Has(refused.err, "temporary working place")) << refused.err;
+    EXPECT_TRUE(refused.out.empty()) << "refused before any file is touched\n" << refused.out;
+  }
 }
 
 // Arch.odg beside the user's own ODREP_Arch.odg, both repaired and saved into their own folder (named as

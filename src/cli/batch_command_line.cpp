@@ -208,7 +208,7 @@ class BatchRun {
 }  // namespace
 
 int RunBatchCommand(const CliOptions& options) {
-  if (!AcceptSaveFolder(options.destination)) return kExitUsage;
+  if (!AcceptOutputFolder(options.destination)) return kExitUsage;
   InstallInterruptHandler(nullptr);
   const int status = BatchRun(options).Run();
   RemoveInterruptHandler();

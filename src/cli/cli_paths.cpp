@@ -39,7 +39,7 @@ bool IsFolder(const std::wstring& path) {
   return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool AcceptSaveFolder(const std::wstring& destination) {
+bool AcceptOutputFolder(const std::wstring& destination) {
   if (destination.empty()) return true;
   if (!IsFolder(destination)) {
     Complain(destination + L" is not an existing folder.");

@@ -16,7 +16,7 @@ void RemoveOwnWorkingFolder(const std::wstring& path);
 // True when `path` names a folder (links followed).
 bool IsFolder(const std::wstring& path);
 
-// Whether -d's folder `destination` may take the saved files: "" (no saving) or an existing folder
-// outside the temporary working place, whose contents are deleted. Otherwise says why on standard
-// error and returns false.
-bool AcceptSaveFolder(const std::wstring& destination);
+// Whether `destination`, -d's or --extract-to's folder, may take what a run keeps: "" (nothing kept) or
+// an existing folder outside the temporary working place, whose contents are deleted. Otherwise says why
+// on standard error and returns false.
+bool AcceptOutputFolder(const std::wstring& destination);

@@ -38,10 +38,7 @@ struct WorkingFolderChoice {
 WorkingFolderChoice ChooseWorkingFolder(const CliOptions& options, const std::vector<std::wstring>& files) {
   if (!options.extractTo.empty()) {
     const std::wstring folder = AbsolutePath(options.extractTo);
-    if (!IsFolder(folder)) {
-      Complain(folder + L" is not an existing folder.");
-      return {folder, false, kExitUsage};
-    }
+    if (!AcceptOutputFolder(folder)) return {folder, false, kExitUsage};
     for (std::size_t row = 0; row < files.size(); ++row) {
       const std::wstring perFile = PerFileFolderPath(folder, files[row], static_cast<int>(row));
       if (Exists(perFile)) {
@@ -64,7 +61,7 @@ WorkingFolderChoice ChooseWorkingFolder(const CliOptions& options, const std::ve
 int RunRepairCommand(const CliOptions& options) {
   std::vector<std::wstring> files;
   for (const auto& file : options.files) files.push_back(AbsolutePath(file));
-  if (!AcceptSaveFolder(options.destination)) return kExitUsage;
+  if (!AcceptOutputFolder(options.destination)) return kExitUsage;
   const WorkingFolderChoice folder = ChooseWorkingFolder(options, files);
   if (folder.failure >= 0) return folder.failure;
 

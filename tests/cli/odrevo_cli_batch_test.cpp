@@ -124,7 +124,8 @@ TEST_F(CliBatchTest, SaveFolderInsideTheTreeIsNotSearched) {
   const std::string temporary = scratch / ("odrevo-" + std::to_string(::getuid()));
   std::filesystem::create_directories(temporary);
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"-r", "-d", temporary, docs}, std::vector<std::string>{"-d", temporary + "/", docs + "/a.odg"}}) {
+       {std::vector<std::string>{"-r", "-d", temporary, docs}, std::vector<std::string>{"-d", temporary + "/", docs + "/a.odg"},
+        std::vector<std::string>{"--extract-to", temporary, docs + "/a.odg"}}) {
     const CliChild refused = RunCliChild(scratch.path(), arguments);
     EXPECT_EQ(refused.status, 2) << refused.err;
     EXPECT_TRUE(Has(refused.err, "temporary working place")) << refused.err;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int record = 0; record < 32 && !input.empty(); ++record) {
     std::wstring target = NameOf(input);
     const std::string content = input.Text(input.U16());
-    if (!PrepareEntryPath(folder + L"/", target, surface)) continue;
+    if (!PrepareEntryPath(folder + L"/", target, problem)) continue;
     PendingFile file(target);
     if (file.valid() && WriteAll(file.fd(), content.data(), content.size())) file.Commit(PendingFile::Replace::RemovingFirst);
   }

@@ -154,7 +154,8 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
     workbench.MessageBox(L"Please select a valid folder path.", kMbInformation, false);
     return std::nullopt;
   }
-  if (IsInsideTransientFolders(typedDestination, workbench.WorkingFolder())) {
+  const std::wstring workingFolder = workbench.WorkingFolder();
+  if (IsInsideTransientFolders(typedDestination, workingFolder)) {
     workbench.MessageBox(L"This folder is Odrevo's temporary working place, emptied when new files are selected "
                          L"or Odrevo exits. Please select a valid folder path.",
                          kMbInformation, false);
@@ -164,12 +165,18 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
   StartSaving(params, rows);
   const std::wstring destination = WithSeparator(typedDestination);
 
+  // Each row's text is asked for once: in the window every such question waits for the interface thread.
+  std::vector<std::wstring> paths;
+  paths.reserve(static_cast<std::size_t>(rows));
   InputFiles listed;
-  for (int row = 0; row < rows; ++row) listed.Add(workbench.FileRowText(row));
+  for (int row = 0; row < rows; ++row) {
+    paths.push_back(workbench.FileRowText(row));
+    listed.Add(paths.back());
+  }
   SaveNames names([&listed](const std::wstring& archive) { return listed.Holds(archive); });
   std::vector<SavedRow> saved(static_cast<std::size_t>(rows));
   for (int row = 0; row < rows; ++row) {
-    const std::wstring path = workbench.FileRowText(row);
+    const std::wstring& path = paths[static_cast<std::size_t>(row)];
     SavedRow& result = saved[static_cast<std::size_t>(row)];
     if (workbench.RepairedMark(row) != 1) {
       workbench.AppendLogLine(path + L" cannot be saved,as it is not Repaired.\r\n", kRed);
@@ -182,7 +189,7 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
     } else {
       bool passedOverInput = false;
       const std::wstring name = names.Claim(destination, FileNameOf(path), &passedOverInput);
-      result = SaveRow(workbench, path, PerFileFolderPath(workbench.WorkingFolder(), path, row), destination, name,
+      result = SaveRow(workbench, path, PerFileFolderPath(workingFolder, path, row), destination, name,
                        passedOverInput);
     }
     workbench.AppendLogLine(kSeparatorLine, kBlack);

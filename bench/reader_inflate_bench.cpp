@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "raw_deflate.h"
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
 
@@ -44,20 +45,6 @@ Bytes MixedData(std::size_t size) {
     out.insert(out.end(), word.begin(), word.end());
   }
   out.resize(size);
-  return out;
-}
-
-Bytes RawDeflate(const Bytes& data) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
-  Bytes out(deflateBound(&z, data.size()));
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-  out.resize(z.total_out);
-  deflateEnd(&z);
   return out;
 }
 

@@ -14,8 +14,6 @@ namespace {
 
 const std::string kCli = ODREVO_CLI_PATH;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 std::size_t EntryCount(const std::string& archive) {
   const test_zip::ParsedArchive parsed = test_zip::ParseZip(ReadFileBytes(archive));
   EXPECT_TRUE(parsed.valid) << parsed.error;

@@ -24,15 +24,6 @@ Bytes Drawing(const std::string& mark, std::size_t padding = 0) {
   return zip.bytes();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class CliBatchTest : public testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(scratch / "out"); }

@@ -12,15 +12,6 @@ namespace {
 
 const std::string kCli = ODREVO_CLI_PATH;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Has(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
-
 // A copy of the drawing whose content.xml stream is cut half way by the end of the file.
 Bytes CutInsideContent(const Bytes& intact) {
   const test_zip::ParsedArchive archive = test_zip::ParseZip(intact);

@@ -29,15 +29,6 @@ Bytes Drawing(const std::string& mark, const std::string& extraName, const std::
   return zip.bytes();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The unpacked data of the entry `name`; empty when there is none.
 std::string EntryData(const Bytes& zip, const std::string& name) {
   for (const test_zip::ParsedEntry& e : test_zip::ParseZip(zip).entries) {

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr rlim_t kLimit = 28 << 10;  // below two of the drawing's pictures, above everything else
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(WriteFailures, FileSizeLimitIsReportedAndTheJobGoesOn) {
   ScratchDir scratch;
   fs::create_directories(scratch / "out");
@@ -30,11 +28,11 @@ TEST(WriteFailures, FileSizeLimitIsReportedAndTheJobGoesOn) {
   ASSERT_TRUE(run.exited) << "ended by signal " << run.signal;
   EXPECT_EQ(run.status, 1);
   const std::string tooLarge = ToUtf8(SystemErrorText(EFBIG));
-  EXPECT_TRUE(Contains(run.out, big + " Pictures\\100000000000008000000060E595A297FE72B219.png could not be written: " +
+  EXPECT_TRUE(Has(run.out, big + " Pictures\\100000000000008000000060E595A297FE72B219.png could not be written: " +
                                     tooLarge + "\n"))
       << run.out;
-  EXPECT_TRUE(Contains(run.out, big + " could not be saved: ")) << run.out;
-  EXPECT_TRUE(Contains(run.out, small + " saving of file done....\n")) << run.out;
+  EXPECT_TRUE(Has(run.out, big + " could not be saved: ")) << run.out;
+  EXPECT_TRUE(Has(run.out, small + " saving of file done....\n")) << run.out;
 
   EXPECT_FALSE(FileExists(scratch / "out/ODREP_mixed_pictures.odg"));
   EXPECT_TRUE(test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_emf_picture.odg")).valid);
@@ -71,16 +69,16 @@ TEST(WriteFailures, NamesThatCannotBeKeptAreReportedAsLost) {
 
   const CliChild log = RunCliChild(scratch.path(), {drawing});
   const std::string tooLong = ToUtf8(SystemErrorText(ENAMETOOLONG));
-  EXPECT_TRUE(Contains(log.out, "o.png has a name longer than 1023 characters, which cannot be kept")) << log.out;
+  EXPECT_TRUE(Has(log.out, "o.png has a name longer than 1023 characters, which cannot be kept")) << log.out;
   for (const std::string& name : {deep, longName}) {
     std::string shown = name;
     for (char& c : shown)
       if (c == '/') c = '\\';
-    EXPECT_TRUE(Contains(log.out, drawing + " " + shown + " could not be written: " + tooLong + "\n")) << name;
+    EXPECT_TRUE(Has(log.out, drawing + " " + shown + " could not be written: " + tooLong + "\n")) << name;
   }
 
   const CliChild json = RunCliChild(scratch.path(), {"--json", "-d", scratch / "out", drawing});
-  EXPECT_TRUE(Contains(json.out, "\"parts_lost\":[\"" + overlong + "\",\"" + deep + "\",\"" + longName + "\",\"content.xml\"]"))
+  EXPECT_TRUE(Has(json.out, "\"parts_lost\":[\"" + overlong + "\",\"" + deep + "\",\"" + longName + "\",\"content.xml\"]"))
       << "a content.xml this short gives way to the default document\n" << json.out;
   const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_names.odg"));
   ASSERT_TRUE(saved.valid);

@@ -38,6 +38,10 @@ std::string DataPath(std::string_view name);
 // A raw DEFLATE stream (window bits -15) of `data`.
 Bytes RawDeflate(const Bytes& data, int level = 6);
 Bytes BytesOf(std::string_view text);
+
+// What a program printed, line by line (without the line ends), and whether `text` holds `part`.
+std::vector<std::string> Lines(const std::string& text);
+bool Has(std::string_view text, std::string_view part);
 // `size` bytes that deflate poorly (a fixed pseudo-random sequence).
 Bytes NoiseBytes(std::size_t size, std::uint32_t seed = 1);
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <mutex>
 
 #include "app/shell_open.h"
@@ -27,8 +29,28 @@ QString AsMarkup(QString text) {
   return text.replace(QLatin1String("\r\n"), QLatin1String("<br>")).replace(QLatin1Char('\n'), QLatin1String("<br>"));
 }
 
+// With an answerer installed the box still runs its own modal loop, exactly as for a person: the
+// answerer is asked from a timer once the box is up, and its button is clicked. Whatever runs in that
+// loop (sockets, timers, queued calls) runs as it would while a person reads the box.
+void AnswerWhenShown(QMessageBox& box, const QString& text, const QString& caption, int style) {
+  MessageBoxAnswerer answer = CurrentAnswerer();
+  if (!answer) return;
+  auto* poll = new QTimer(&box);
+  poll->setInterval(0);
+  QObject::connect(poll, &QTimer::timeout, &box, [&box, poll, answer, text, caption, style] {
+    if (!box.isVisible()) return;
+    poll->stop();
+    const int button = answer(text, caption, style);
+    QAbstractButton* press = box.button(button == kMessageResultYes ? QMessageBox::Yes : QMessageBox::No);
+    if (!press || !press->isVisible()) press = box.button(QMessageBox::Ok);
+    if (!press) press = box.escapeButton();
+    if (press) press->click();
+    else box.reject();
+  });
+  poll->start();
+}
+
 int ShowBox(QWidget* owner, const QString& text, const QString& caption, int style) {
-  if (MessageBoxAnswerer answer = CurrentAnswerer()) return answer(text, caption, style);
   const bool question = style == kMessageQuestion;
   QMessageBox box(question ? QMessageBox::Question : QMessageBox::Information, caption, AsMarkup(text),
                   question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
@@ -43,7 +65,8 @@ int ShowBox(QWidget* owner, const QString& text, const QString& caption, int sty
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     QObject::connect(label, &QLabel::linkActivated, [](const QString& target) { OpenThroughShell(target); });
   }
-  QApplication::beep();
+  AnswerWhenShown(box, text, caption, style);
+  if (!CurrentAnswerer()) QApplication::beep();
   const int result = box.exec();
   if (!question) return kMessageResultOk;
   return result == QMessageBox::Yes ? kMessageResultYes : kMessageResultNo;
@@ -72,9 +95,10 @@ int HtmlMessageBox(QWidget* owner, const QString& text, const QString& caption, 
 namespace {
 void ShowPlainBox(const QString& text, const QString& caption, QMessageBox::Icon icon, int answererStyle) {
   OnInterfaceThread([&] {
-    if (MessageBoxAnswerer answer = CurrentAnswerer()) return answer(text, caption, answererStyle);
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("plainMessageBox"));
     box.setTextFormat(Qt::PlainText);
+    AnswerWhenShown(box, text, caption, answererStyle);
     return box.exec();
   });
 }

@@ -255,7 +255,7 @@ void MainFrame::ListHandedFilesWhenFree() {
     handedFilesRetry_->start();
     return;
   }
-  view_->AddSelectedFiles(std::exchange(handedFiles_, {}));
+  view_->AddHandedFiles(std::exchange(handedFiles_, {}));
 }
 
 void MainFrame::ApplyLook(int value) {
@@ -287,7 +287,12 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Files handed over before this close are listed first, so the question is asked over everything
+  // that was taken; while it is open, new ones are turned away.
+  ListHandedFilesWhenFree();
+  closing_ = true;
   if (ShowMessage(nullptr, QStringLiteral("Do you really want to exit?"), kMessageQuestion) != kMessageResultYes) {
+    closing_ = false;
     event->ignore();
     return;
   }

@@ -60,7 +60,12 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void VisitWebPage();
   // Files another copy of the program was opened with: the frame comes to the front and lists them as
   // Select files would, as soon as selecting is possible (not during a job or while a dialog is open).
+  // They wait while a job runs or a dialog is open and are then added after the rows already listed,
+  // leaving every repair result in place.
   void ListHandedFiles(const QStringList& files);
+  // False while the exit question is open or the frame is closing: files handed over then would be
+  // lost, so the sender is told they were not taken.
+  bool TakesHandedFiles() const { return !closing_; }
 
   // WorkbenchHost.
   MainFrameSurface& Frame() override { return *this; }
@@ -95,6 +100,7 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   WorkbenchView* view_ = nullptr;
   int look_ = 215;
   bool waitingForJob_ = false;
+  bool closing_ = false;
   QHash<int, QAction*> actions_;
   QStringList handedFiles_;
   QTimer* handedFilesRetry_ = nullptr;

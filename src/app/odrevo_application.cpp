@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "app/about_dialog.h"
 #include "app/file_handoff.h"
@@ -53,10 +54,16 @@ StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
     PlainSystemMessage(QStringLiteral("Another instance of application is already running"), QStringLiteral("Odrevo"));
     return StartOutcome::kRefused;
   }
-  frame_ = std::make_unique<MainFrame>([this](QWidget* owner) { About(owner); });
+  // Listening starts as soon as the lock is held, so copies started together reach this one while it
+  // is still building its window; what they hand over waits until the window is up.
   handoff_ = std::make_unique<HandoffServer>();
-  QObject::connect(handoff_.get(), &HandoffServer::FilesHanded, frame_.get(), &MainFrame::ListHandedFiles);
+  handoff_->SetAcceptance([this] { return !frame_ || frame_->TakesHandedFiles(); });
+  QObject::connect(handoff_.get(), &HandoffServer::FilesHanded, this, [this](const QStringList& handed) {
+    if (frame_) frame_->ListHandedFiles(handed);
+    else handedBeforeWindow_.append(handed);
+  });
   handoff_->Listen(HandoffSocketPath());
+  frame_ = std::make_unique<MainFrame>([this](QWidget* owner) { About(owner); });
   frame_->showMaximized();
   frame_->repaint();
   // The first sight of the program is the file selection, or the files the desktop handed over.
@@ -67,6 +74,7 @@ StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
       frame_->View()->AddSelectedFiles(files);
     }
   });
+  if (!handedBeforeWindow_.isEmpty()) frame_->ListHandedFiles(std::exchange(handedBeforeWindow_, {}));
   return StartOutcome::kRun;
 }
 

@@ -4,6 +4,7 @@
 // with files while another runs hands them over to it and ends quietly.
 
 #include <QApplication>
+#include <QStringList>
 #include <memory>
 
 class HandoffServer;
@@ -33,6 +34,8 @@ class OdrevoApplication : public QApplication {
   std::unique_ptr<InstanceGuard> guard_;
   std::unique_ptr<MainFrame> frame_;
   std::unique_ptr<HandoffServer> handoff_;
+  // Files handed over while the window was still being built.
+  QStringList handedBeforeWindow_;
 };
 
 // The OpenDocument files among `arguments` (.odg, .odt, ... and their templates, in any letter case), as

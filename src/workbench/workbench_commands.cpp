@@ -64,9 +64,7 @@ void WorkbenchView::AddSelectedFiles(const QStringList& paths) {
   logPane_->SetLogText(kListedLogText);
   if (paths.isEmpty()) return;
   ShowPreview(QString(), 1);
-  // A case-folded index of the rows, so a long selection is not checked row by row for each name.
-  QSet<QString> listed;
-  for (int row = 0; row < fileList_->RowCount(); ++row) listed.insert(fileList_->RowText(row).toCaseFolded());
+  QSet<QString> listed = ListedNames();
   for (const QString& path : paths) {
     if (listed.contains(path.toCaseFolded())) {
       host_.ShowMessage(nullptr, path.toHtmlEscaped() + QStringLiteral("already exist in the list."), 64);
@@ -76,6 +74,33 @@ void WorkbenchView::AddSelectedFiles(const QStringList& paths) {
     listed.insert(path.toCaseFolded());
   }
   EnableFileCommands(true);
+}
+
+QSet<QString> WorkbenchView::ListedNames() const {
+  QSet<QString> listed;
+  for (int row = 0; row < fileList_->RowCount(); ++row) listed.insert(fileList_->RowText(row).toCaseFolded());
+  return listed;
+}
+
+void WorkbenchView::AddHandedFiles(const QStringList& paths) {
+  const bool wasEmpty = fileList_->RowCount() == 0;
+  QSet<QString> listed = ListedNames();
+  QStringList refused;
+  for (const QString& path : paths) {
+    if (listed.contains(path.toCaseFolded())) {
+      if (!refused.contains(path)) refused.append(path);
+      continue;
+    }
+    fileList_->AppendRow(path);
+    listed.insert(path.toCaseFolded());
+  }
+  // Rows handed to an empty list can be repaired at once, as if they had been selected.
+  if (wasEmpty && fileList_->RowCount() > 0) {
+    logPane_->SetLogText(kListedLogText);
+    ShowPreview(QString(), 1);
+    EnableFileCommands(true);
+  }
+  if (!refused.isEmpty()) host_.ShowMessage(nullptr, AlreadyListedText(refused), 64);
 }
 
 void WorkbenchView::RemoveFiles() {

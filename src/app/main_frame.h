@@ -9,7 +9,9 @@
 #include "salvage/job_surface.h"
 #include "workbench/workbench_host.h"
 
+struct LockKeys;
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QSettings;
@@ -38,6 +40,10 @@ std::unique_ptr<QSettings> OpenSettings();
 // Where the manual's first page is looked for: help/ beside the program (a build tree), then
 // ../share/odrevo/help/ (an installed tree). The first that exists, or empty.
 QString FindHelpIndex(const QString& programFolder);
+
+// What the status bar's message pane shows for `text`: its lines joined into one, white space
+// simplified, cut with an ellipsis to `width` pixels.
+QString OneStatusLine(const QString& text, const QFontMetrics& metrics, int width);
 
 class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchHost {
   Q_OBJECT
@@ -84,6 +90,7 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void CreateMenus();
   void CreateToolbar();
   void CreateStatusBar();
+  void ShowLockKeys(const LockKeys& keys);
   void CreateKeys();
   QAction* AddCommand(QMenu* menu, int command, const QString& text, const QString& prompt, std::function<void()> run);
   // A stopped job winds down after the processing flag is clear, still writing into the working folder:
@@ -102,6 +109,7 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   bool waitingForJob_ = false;
   bool closing_ = false;
   QHash<int, QAction*> actions_;
+  QList<QLabel*> indicators_;  // CAP, NUM, SCRL
   QStringList handedFiles_;
   QTimer* handedFilesRetry_ = nullptr;
 };

@@ -49,6 +49,10 @@ OdrevoApplication::~OdrevoApplication() = default;
 
 StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
   guard_ = std::make_unique<InstanceGuard>();
+  if (!guard_->Refusal().isEmpty()) {
+    PlainWarningMessage(guard_->Refusal(), QStringLiteral("Odrevo"));
+    return StartOutcome::kRefused;
+  }
   if (guard_->AnotherCopyRunning()) {
     if (HandFilesToRunningCopy(HandoffSocketPath(), files)) return StartOutcome::kHandedOver;
     PlainSystemMessage(QStringLiteral("Another instance of application is already running"), QStringLiteral("Odrevo"));
@@ -79,6 +83,16 @@ StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
 }
 
 void OdrevoApplication::About(QWidget* owner) {
-  AboutDialog box(owner);
-  box.exec();
+  // Opened, not run in a loop of its own: the command (from a menu, a key or a screen reader's action)
+  // returns at once while the box stays modal over its owner. A second request shows the same box.
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return;
+  }
+  auto* box = new AboutDialog(owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  about_ = box;
+  box->open();
 }

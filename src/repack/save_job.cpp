@@ -114,7 +114,9 @@ SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const st
 
 namespace {
 
-void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination) {
+// The closing message says how many files were saved and how many were not; it points at the
+// destination only when something was written there.
+void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination, int savedCount) {
   WorkbenchSurface& workbench = *params.workbench;
   workbench.SetProgressPosition(ProgressBar::Total, rows);
   workbench.AppendLogLine(L"Saving processing completed....\r\n", kBlack);
@@ -134,9 +136,11 @@ void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestinat
   // The folder as typed goes into mark-up, so it is escaped: a name with '<', '&' or a quote shows as
   // typed and cannot add mark-up of its own.
   const std::wstring shown = EscapeHtml(typedDestination);
-  workbench.MessageBox(L"File(s) saving process has been completed.Saved file(s) location is:<br><a href='" +
-                           shown + L"'>" + shown + L"</a>",
-                       kMbInformation, true);
+  std::wstring text = L"File(s) saving process has been completed.";
+  if (savedCount > 0) text += L"Saved file(s) location is:<br><a href='" + shown + L"'>" + shown + L"</a>";
+  text += L"<br>" + std::to_wstring(savedCount) + L" file(s) saved, " + std::to_wstring(rows - savedCount) +
+          L" not saved.";
+  workbench.MessageBox(text, kMbInformation, true);
 }
 
 }  // namespace
@@ -195,7 +199,10 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
     workbench.AppendLogLine(kSeparatorLine, kBlack);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
-  FinishSaving(params, rows, typedDestination);
+  int savedCount = 0;
+  for (const SavedRow& row : saved)
+    if (row.outcome == SaveOutcome::Saved || row.outcome == SaveOutcome::SavedIncomplete) ++savedCount;
+  FinishSaving(params, rows, typedDestination, savedCount);
   return saved;
 }
 

@@ -1,6 +1,9 @@
 #include "workbench/wide_qstring.h"
 
+#include <QFile>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -36,4 +39,29 @@ QString RecoverUndecodedName(const QString& path) {
   }
   if (matches != 1) return path;
   return path.left(slash + 1) + found;
+}
+
+namespace {
+bool StatOnDisk(const QString& path, struct stat& info) {
+  return !path.isEmpty() && ::stat(FileNameBytes(path).constData(), &info) == 0;
+}
+}  // namespace
+
+bool IsFileOnDisk(const QString& path) {
+  struct stat info {};
+  return StatOnDisk(path, info) && S_ISREG(info.st_mode);
+}
+
+bool IsFolderOnDisk(const QString& path) {
+  struct stat info {};
+  return StatOnDisk(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool OpenFileOnDisk(const QString& path, QFile& file) {
+  if (path.isEmpty()) return false;
+  const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+  ::close(fd);
+  return false;
 }

@@ -48,3 +48,11 @@ QString FileNameFromBytes(const QByteArray& bytes);
 // became U+FFFD. When such a path names no file, the one name in its folder that decodes to it is
 // looked up on disk; the path comes back unchanged when nothing or more than one name matches.
 QString RecoverUndecodedName(const QString& path);
+
+// Qt's own file classes take a path through the same lossy conversion, so paths that may hold such
+// names are looked at and opened here, by their bytes.
+bool IsFileOnDisk(const QString& path);
+bool IsFolderOnDisk(const QString& path);
+// Opens `path` for reading into `file` (which then owns the descriptor); false when it cannot.
+class QFile;
+bool OpenFileOnDisk(const QString& path, QFile& file);

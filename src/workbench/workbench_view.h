@@ -14,6 +14,7 @@
 #include "workbench/workbench_layout.h"
 
 class QCheckBox;
+class QDropEvent;
 class QLabel;
 class EstimatingProgressBar;
 class FolderDisposal;
@@ -135,6 +136,7 @@ class WorkbenchView : public QWidget {
   void DescribeControls();
   // The destination field takes a dropped folder and refuses everything else.
   bool FilterDestinationDrag(QEvent* event);
+  bool OverDestinationField(const QDropEvent* event) const;
   void CentreOnFrame(QWidget* dialog) const;
   void StartJob(int (*job)(JobParams*));
   // The rows' texts, case-folded, so a long list of names is not checked row by row for each name.

@@ -106,8 +106,9 @@ class FileHandoffTest : public QObject {
     WindowTestEnvironment env;
     MessageAnswerer answers(kMessageResultOk);
     QDir().mkpath(env.Path("in"));
-    QStringList files;
-    for (int i = 0; i < 40; ++i) {
+    // The first file is gone: the job stops on its box and waits there while the files are handed over.
+    QStringList files{env.Path("in/gone.odg")};
+    for (int i = 0; i < 5; ++i) {
       files.append(DamagedCopy("mixed_pictures.odg", env.Path("in"), QStringLiteral("d%1.odg").arg(i)));
     }
     auto* app = static_cast<OdrevoApplication*>(qApp);
@@ -117,17 +118,25 @@ class FileHandoffTest : public QObject {
     FileList& list = *view.Files();
     QVERIFY(WaitUntil([&] { return list.RowCount() == files.size(); }, 10000));
 
-    view.RepairFiles();
-    QVERIFY(WaitUntil([&] { return list.RepairedMark(0) == 1; }));
-    QVERIFY2(view.JobRunning(), "the job must still run when the files are handed over");
     const QString late = DamagedCopy("mixed_pictures.odg", env.Path("in"), QStringLiteral("late.odg"));
-    std::future<bool> duringJob = HandOverInBackground({late});
-    QVERIFY(Answered(duringJob));
+    bool handedDuringJob = false;
+    bool listedDuringJob = true;
+    answers.OnMessage([&](const AnsweredMessage&) {
+      if (!view.JobRunning() || handedDuringJob) return;
+      std::future<bool> duringJob = HandOverInBackground({late});
+      handedDuringJob = Answered(duringJob);
+      QTest::qWait(300);
+      listedDuringJob = list.RowCount() != files.size();
+    });
+    view.RepairFiles();
     QVERIFY(WaitUntil([&] { return !view.JobRunning(); }, 120000));
+    answers.OnMessage(nullptr);
+    QVERIFY(handedDuringJob);
+    QVERIFY2(!listedDuringJob, "handed files must wait for the job's end");
     QVERIFY(WaitUntil([&] { return list.RowCount() == files.size() + 1; }, 10000));
     QCOMPARE(list.RowText(files.size()), late);
     QCOMPARE(list.RepairedMark(files.size()), 0);
-    for (int row = 0; row < files.size(); ++row) QCOMPARE(list.RepairedMark(row), 1);
+    for (int row = 1; row < files.size(); ++row) QCOMPARE(list.RepairedMark(row), 1);
     QVERIFY(QFileInfo(env.WorkingFolder()).isDir());
     QVERIFY(view.SaveCommandsAllowed());
 

@@ -1,4 +1,4 @@
-#include "salvage/bit_restoration.h"
+#include "salvage/restore/bit_restoration.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 
 #include "archive/wide_text.h"
 #include "package/file_io.h"
-#include "salvage/crc_single_bit.h"
-#include "salvage/flipped_bit_search.h"
+#include "salvage/restore/crc_single_bit.h"
+#include "salvage/restore/flipped_bit_search.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "salvage/crc_single_bit.h"
+#include "salvage/restore/crc_single_bit.h"
 
 #include <array>
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <span>
 
-#include "salvage/restore_budget.h"
+#include "salvage/restore/restore_budget.h"
 
 struct ExpectedOutput {
   std::uint32_t crc32 = 0;

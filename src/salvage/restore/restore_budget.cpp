@@ -1,4 +1,4 @@
-#include "salvage/restore_budget.h"
+#include "salvage/restore/restore_budget.h"
 
 #include <algorithm>
 

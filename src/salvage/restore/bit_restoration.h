@@ -1,14 +1,21 @@
 #pragma once
-// Undoing one flipped bit in a salvaged entry, proved by the entry's CRC-32 and size: a stored entry's
-// bit is located straight from the CRC's syndrome; a deflated entry's is searched for (see
-// flipped_bit_search.h). Only an exact match is a restoration; an entry that no single bit restores is
-// left as it was, for the usual handling (its inflated prefix, the XML rescue).
+// Stream restoration: the one way into this folder for the rest of salvage.
+//
+// Contract. Given an entry whose data no longer matches the CRC-32 (and size) its archive recorded,
+// find the flipped bit(s) that explain the difference and undo them. Only an exact match of the
+// recorded CRC-32 and size is a restoration; anything less leaves the entry exactly as it was, for the
+// usual handling (its inflated prefix, the XML rescue). The work spent is bounded by a RestoreBudget
+// (restore_budget.h) drawn per damaged file and shared out per entry by size, and ends at Stop.
+//
+// The folder's parts: a stored entry's bit is located straight from the CRC's syndrome
+// (crc_single_bit.h); a deflated entry's is searched for (flipped_bit_search.h), guided by where the
+// stream stops looking like a compressor's output (compressor_conformity.h).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "salvage/restore_budget.h"
+#include "salvage/restore/restore_budget.h"
 #include "salvage/salvage_entry.h"
 
 // The largest entries searched: the compressed data is held in memory while it is searched, and a try

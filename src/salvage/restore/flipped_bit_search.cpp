@@ -1,4 +1,4 @@
-#include "salvage/flipped_bit_search.h"
+#include "salvage/restore/flipped_bit_search.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "salvage/compressor_conformity.h"
+#include "salvage/restore/compressor_conformity.h"
 
 namespace {
 

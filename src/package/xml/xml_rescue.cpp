@@ -1,15 +1,15 @@
-#include "package/xml_rescue.h"
+#include "package/xml/xml_rescue.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive/wide_text.h"
 #include "package/content_body.h"
-#include "package/package_xml.h"
 #include "package/package_files.h"
 #include "package/package_manifest.h"
-#include "package/xml_canonical_root.h"
-#include "package/xml_resync.h"
+#include "package/package_xml.h"
+#include "package/xml/xml_canonical_root.h"
+#include "package/xml/xml_resync.h"
 
 namespace {
 

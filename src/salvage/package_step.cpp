@@ -6,7 +6,7 @@
 #include "package/locked/locked_parts.h"
 #include "package/package_consistency.h"
 #include "package/package_files.h"
-#include "package/xml_rescue.h"
+#include "package/xml/xml_rescue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package/xml_open_stack.h"
+#include "package/xml/xml_open_stack.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "package/xml_stream.h"
+#include "package/xml/xml_stream.h"
 
 #include <cstring>
 
-#include "package/expat_feed.h"
 #include "package/file_io.h"
+#include "package/xml/expat_feed.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "package/xml_canonical_root.h"
-#include "package/xml_open_stack.h"
+#include "package/xml/xml_canonical_root.h"
+#include "package/xml/xml_open_stack.h"
 
 struct ResumePoint {
   std::size_t keep = 0;                   // open elements that stay open; the rest are closed first

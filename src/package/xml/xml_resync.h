@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "package/xml_canonical_root.h"
-#include "package/xml_mend.h"
+#include "package/xml/xml_canonical_root.h"
+#include "package/xml/xml_mend.h"
 
 struct XmlResyncOptions {
   std::vector<XmlName> watched;            // children whose presence `addition` depends on

@@ -1,15 +1,15 @@
-#include "package/xml_rescue.h"
+#include "package/xml/xml_rescue.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive/wide_text.h"
 #include "package/content_body.h"
-#include "package/package_xml.h"
 #include "package/package_files.h"
 #include "package/package_manifest.h"
-#include "package/xml_canonical_root.h"
-#include "package/xml_resync.h"
+#include "package/package_xml.h"
+#include "package/xml/xml_canonical_root.h"
+#include "package/xml/xml_resync.h"
 
 namespace {
 
@@ -55,10 +55,11 @@ bool IsXmlPartName(std::string_view part) {
   return true;
 }
 
-std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind) {
+std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind,
+                                        const std::set<std::string>& locked) {
   std::vector<RescuedPart> rescued;
   for (const std::string& part : ListPackageParts(folder)) {
-    if (!IsXmlPartName(part)) continue;
+    if (!IsXmlPartName(part) || locked.contains(part)) continue;
     const bool isContent = part == kContentPart;
     const std::wstring path = PartPath(folder, part);
     if (IsEmptyFile(path)) continue;

@@ -1,4 +1,4 @@
-#include "package/xml_local_mend.h"
+#include "package/xml/xml_local_mend.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 
 struct NamespaceBinding {
   std::string prefix;  // "" for the default namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 
 // Markup to write just before the end tag of `closing` (empty for none).
 using XmlClosingAddition = std::function<std::string(const OpenXmlElement& closing)>;

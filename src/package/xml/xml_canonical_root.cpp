@@ -1,12 +1,12 @@
-#include "package/xml_canonical_root.h"
+#include "package/xml/xml_canonical_root.h"
 
 #include <algorithm>
 #include <array>
 
 #include "archive/wide_text.h"
-#include "package/expat_feed.h"
 #include "package/file_io.h"
 #include "package/package_xml.h"
+#include "package/xml/expat_feed.h"
 
 namespace {
 

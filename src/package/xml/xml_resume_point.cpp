@@ -1,4 +1,4 @@
-#include "package/xml_resume_point.h"
+#include "package/xml/xml_resume_point.h"
 
 namespace {
 

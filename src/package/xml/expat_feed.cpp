@@ -1,4 +1,4 @@
-#include "package/expat_feed.h"
+#include "package/xml/expat_feed.h"
 
 #include <cstdint>
 

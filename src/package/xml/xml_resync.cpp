@@ -1,12 +1,12 @@
-#include "package/xml_resync.h"
+#include "package/xml/xml_resync.h"
 
 #include <cstring>
 #include <optional>
 
-#include "package/expat_feed.h"
 #include "package/file_io.h"
-#include "package/xml_local_mend.h"
-#include "package/xml_resume_point.h"
+#include "package/xml/expat_feed.h"
+#include "package/xml/xml_local_mend.h"
+#include "package/xml/xml_resume_point.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package/xml_mend.h"
+#include "package/xml/xml_mend.h"
 
 std::string ClosingMarkup(const std::vector<OpenXmlElement>& open, std::size_t from,
                           const XmlClosingAddition& addition) {

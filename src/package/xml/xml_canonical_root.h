@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "package/document_type.h"
-#include "package/xml_open_stack.h"
+#include "package/xml/xml_open_stack.h"
 
 struct CanonicalRoot {
   OpenXmlElement element;                 // office:document-content or office:document-styles

@@ -1,6 +1,6 @@
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 
-#include "package/expat_feed.h"
+#include "package/xml/expat_feed.h"
 #include "package/file_io.h"
 
 namespace {

@@ -16,7 +16,7 @@ class BitRestoration;
 // write is logged in black with the system's words, and extraction goes on with the next row. A cleared
 // processing flag ends extraction within one buffer of the entry being written (that entry is left out),
 // so Stop takes effect at once even inside one huge entry. An entry whose one damaged bit was restored
-// (see bit_restoration.h) is logged in black and its name added to `restoredEntries` when given. A row
+// (see restore/bit_restoration.h) is logged in black and its name added to `restoredEntries` when given. A row
 // named like a folder (ending in a separator) is made as a folder. A row whose size the scanner had to
 // find is logged when its CRC-32 says the data found is not whole, and when nothing could be made of it
 // (its name then goes to `leftOut` when given). An entry the system refuses to write, or whose subfolder

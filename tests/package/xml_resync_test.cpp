@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"draw:name=\"p&amp;2\"", "Charlie", "Delta"}, {}, false},
         ResyncCase{"LessThanInAttribute", {{"draw:name=\"p2\"", "draw:name=\"p<2\""}},
                    {"draw:name=\"p&lt;2\"", "Charlie", "Delta"}, {}, false},
-        // What a flipped bit does: the damaged element is skipped, the rest is kept.
+        // What a flipped bit does: the damaged element's tags are skipped, the rest is kept.
         ResyncCase{"FlippedByteInATagName", {{"<draw:frame svg:x=\"2cm\">", "<drbw:frame svg:x=\"2cm\">"}},
-                   {"Alpha words here", "Charlie", "Echo", "Delta", "draw:name=\"p2\""}, {"Bravo", "drbw"}, true},
+                   {"Alpha words here", "Charlie", "Echo", "Delta", "draw:name=\"p2\""}, {"drbw", "<text:p>Bravo"}, true},
         ResyncCase{"FlippedByteInAnAttribute", {{"draw:name=\"p2\"", "draw:name=#p2\""}},
                    {"Alpha words here", "Bravo", "Delta", "draw:name=\"p3\""}, {"#p2", "Charlie"}, true},
         ResyncCase{"FlippedByteInText", {{"Alpha words here", "Alpha<words here"}},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "<draw8frame svg:x=\"4cm\"><draw:text-box><text:p>Echo</text:p></draw:text-box></draw8frame>"},
                     {"<draw:frame svg:x=\"5cm\"><draw:text-box><text:p>Delta</text:p></draw:text-box></draw:frame>",
                      "<draw8frame svg:x=\"5cm\"><draw:text-box><text:p>Delta</text:p></draw:text-box></draw8frame>"}},
-                   {"Alpha words here", "Bravo", "draw:name=\"p3\""}, {"draw8frame", "Echo", "Delta"}, true},
+                   {"Alpha words here", "Bravo", "draw:name=\"p3\""}, {"draw8frame", "Echo", "<text:p>Delta"}, true},
         // The root start tag: unreadable, the canonical root stands in; a namespace name one byte off is
         // set right.
         ResyncCase{"DamagedRootStartTag", {{"xmlns:draw=", "xmln\x05:draw="}},

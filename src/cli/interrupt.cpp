@@ -27,10 +27,12 @@ void InstallInterruptHandler(MainFrameSurface* frame) {
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 void RemoveInterruptHandler() {
   signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   g_stopFrame = nullptr;
 }
 

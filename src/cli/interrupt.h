@@ -1,5 +1,5 @@
 #pragma once
-// Ctrl-C for odrevo-cli: the first one stops the work after the files being handled (their lines and
+// Ctrl-C (and SIGTERM) for odrevo-cli: the first one stops the work after the files being handled (their lines and
 // the lines of the files not reached are still written); the handler then resets itself, so a second
 // Ctrl-C ends the program at once.
 

@@ -5,7 +5,17 @@
 namespace {
 
 constexpr std::size_t kLongestVocabulary = 1024 * 1024;
-constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kDrawNs = "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
+constexpr std::string_view kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+constexpr std::string_view kPresentationNs = "urn:oasis:names:tc:opendocument:xmlns:presentation:1.0";
+constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+
+bool HoldsShapes(const XmlName& parent) {
+  if (parent.ns == kDrawNs) return parent.local == "page" || parent.local == "g" || parent.local == "a";
+  if (parent.ns == kStyleNs) return parent.local == "master-page" || parent.local == "handout-master";
+  if (parent.ns == kPresentationNs) return parent.local == "notes";
+  return parent.ns == kTableNs && parent.local == "shapes";
+}
 
 std::string Key(const XmlName& name) { return std::string(name.ns) + '\n' + std::string(name.local); }
 
@@ -44,7 +54,9 @@ bool IsKnownElement(const XmlName& name, const DocumentVocabulary& document) {
 
 bool MayStandIn(const XmlName& parent, const XmlName& child, const DocumentVocabulary& document, bool intactOnly) {
   if (document.Holds(parent, child, intactOnly)) return true;
-  // LibreOffice refuses a drawing whose paragraph or span holds a shape, though the schema allows it.
-  if (IsDrawingShape(child) && parent.ns == kTextNs) return false;
+  // The schema lets a shape stand in paragraphs, spans, text boxes and table cells too; LibreOffice's
+  // drawing import refuses a drawing whose paragraph holds one. Only what holds shapes in a drawing
+  // takes one in.
+  if (IsDrawingShape(child) && !HoldsShapes(parent)) return false;
   return OdfAllowsChild(parent, child);
 }

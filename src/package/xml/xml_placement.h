@@ -4,8 +4,9 @@
 // an element stays only under a known name (one the OpenDocument schema has for its namespace, or one
 // the intact part used), and only where it may stand: under a parent the intact part already had it
 // under, or one the schema lets hold it and LibreOffice's import takes it in (a shape stands in pages,
-// groups and frames' kin, never in a paragraph or a span: the schema allows that, LibreOffice refuses
-// the file). Nothing is ever written deeper than LibreOffice nests comfortably.
+// groups, master pages and notes, never in a paragraph, a span or a text box: the schema allows those,
+// LibreOffice refuses such a drawing). Nothing is ever written deeper than LibreOffice nests
+// comfortably.
 
 #include <cstddef>
 #include <string>

@@ -69,7 +69,7 @@ std::string FileReportJson(const FileReport& r) {
          std::to_string(r.entriesWritten) + ",\"placeholders_written\":" + JsonStringList(r.placeholders) +
          ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"resyncs\":" + JsonCounts(r.resyncs) +
          ",\"bits_restored\":" + JsonStringList(r.bitsRestored) +
-         ",\"parts_lost\":" + JsonStringList(r.lostParts) +
+         ",\"parts_lost\":" + JsonStringList(r.lostParts) + ",\"encrypted\":" + (r.encrypted ? "true" : "false") +
          ",\"output_archive\":" + JsonOptional(r.outputArchive) +
          ",\"reason\":" + JsonOptional(r.reason) +
          ",\"entries_left_out\":" + LeftOutList(r.leftOut) + "}";

@@ -81,7 +81,7 @@ const ShapesCase kCases[] = {
        return Replace(c, "<text:p>Plain ASCII paragraph.</text:p>",
                       "<text:p>Plain<\x01 <text:span>ASCII " + kRect + " para</text:span>graph.</text:p>");
      },
-     {"Rectangle with text", "Ellipse", "Inner", "Straße"}, {"\x01"}},
+     {"Rectangle with text", "Ellipse", "Shapes and text only", "Plain", "Inner"}, {"\x01"}},
     {"GarbledNameUnderADeclaredPrefix",
      [](const std::string& c) {
        std::string damaged = Replace(c, "<draw:rect draw:style-name=\"gr1\"", "\x01<<draw:rect draw:style-name=\"gr1\"");

@@ -46,6 +46,7 @@ std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
     report.mendedParts = repair.mendedParts;
     report.resyncs = repair.resyncs;
     report.bitsRestored = repair.bitsRestored;
+    report.damagedParts = repair.damagedParts;
     report.lostParts = repair.lostParts;
     // The system's own words (a message, a "could not be ..." line) say more than the job's summary.
     const std::wstring trouble = in.surface->RowTrouble(static_cast<int>(i));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 #include "archive/wide_text.h"
 #include "salvage/found_size_check.h"
@@ -49,25 +50,39 @@ std::wstring MakeFolderEntry(const std::wstring& targetPath) {
   return SystemErrorText(error == EEXIST ? ENOTDIR : error);
 }
 
+// Keeps `damaged` in step with the file that now stands under the entry's name.
+void NoteVerdict(std::vector<DamagedEntry>& damaged, const std::wstring& name, CrcVerdict verdict, bool told) {
+  if (verdict == CrcVerdict::NotJudged) return;
+  std::erase_if(damaged, [&name](const DamagedEntry& entry) { return entry.name == name; });
+  if (verdict == CrcVerdict::Contradicts) damaged.push_back({name, told});
+}
+
 // Writes one row's file (or folder). Empty, or the system's words for a write it refused.
 std::wstring ExtractRow(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& target,
                         WorkbenchSurface& workbench, const std::function<bool()>& keepGoing,
-                        BitRestoration* restoration, std::vector<std::wstring>* leftOut) {
+                        BitRestoration* restoration, std::vector<std::wstring>* leftOut,
+                        std::vector<DamagedEntry>& damaged) {
   if (IsFolderEntryName(entry.name)) return MakeFolderEntry(target);
-  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, restoration);
+  CrcVerdict verdict = CrcVerdict::NotJudged;
+  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, restoration, &verdict);
+  bool told = false;
   // An entry a stop cut short is not judged: the whole row goes with the rows the stop reached.
   if (failure.empty() && entry.sizeFound && keepGoing()) {
     const FoundSizeOutcome outcome = CheckFoundSize(entry, target);
     if (outcome != FoundSizeOutcome::Whole) workbench.AppendLogLine(damagedPath + FoundSizeLine(entry, outcome), kBlack);
     if (outcome == FoundSizeOutcome::LeftOut && leftOut) leftOut->push_back(entry.name);
+    if (outcome == FoundSizeOutcome::LeftOut) verdict = CrcVerdict::NotJudged;
+    told = outcome == FoundSizeOutcome::NotWholeKept;
   }
+  NoteVerdict(damaged, entry.name, verdict, told);
   return failure;
 }
 
 }  // namespace
 
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
-                       std::vector<std::wstring>* restoredEntries, std::vector<std::wstring>* leftOut) {
+                       std::vector<std::wstring>* restoredEntries, std::vector<std::wstring>* leftOut,
+                       std::vector<DamagedEntry>* damaged) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.ScanRowCount();
   if (rows == 0) return false;
@@ -81,6 +96,7 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   const auto keepGoing = [&frame] { return frame.IsProcessing(); };
   BitRestoration restoration(params.mainFrame);
   bool folderRefusalShown = false;
+  std::vector<DamagedEntry> kept;
   for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
     std::wstring target = entry.name, failure;
@@ -91,7 +107,7 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
       }
     } else {
       const std::size_t restoredBefore = restoration.restored().size();
-      failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, leftOut);
+      failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, leftOut, kept);
       if (failure.empty() && restoration.restored().size() > restoredBefore) {
         workbench.AppendLogLine(damagedPath + L" " + entry.name +
                                     L" had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n",
@@ -106,6 +122,7 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
     workbench.SetProgressPosition(ProgressBar::File, i);
   }
   failures.Close();
+  if (damaged) *damaged = std::move(kept);
   workbench.SetProgressPosition(ProgressBar::File, rows);
   return true;
 }

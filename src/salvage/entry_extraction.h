@@ -22,9 +22,18 @@ class BitRestoration;
 // (its name then goes to `leftOut` when given). An entry the system refuses to write, or whose subfolder
 // it refuses to make, is left out too; the first subfolder refused in a file is also shown in a message
 // box, once, so a file full of such names cannot bury the user in boxes.
+//
+// An entry kept although its data disagrees with its CRC-32 (after any restoration) goes to `damaged`
+// when given; the caller tells it, once it knows whether the package step mended or replaced the part.
+// A later row of the same name that is whole takes its earlier namesake out of the list again.
+struct DamagedEntry {
+  std::wstring name;  // as in the scan table
+  bool told = false;  // extraction already logged why it was kept (a size that had to be found)
+};
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
                        std::vector<std::wstring>* restoredEntries = nullptr,
-                       std::vector<std::wstring>* leftOut = nullptr);
+                       std::vector<std::wstring>* leftOut = nullptr,
+                       std::vector<DamagedEntry>* damaged = nullptr);
 
 // Removes every ':' from `name`, creates the subfolders it implies below `folder` (which ends in a
 // separator) and turns `name` into the full target path. False, with nothing created and `problem`
@@ -33,6 +42,13 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
 // system, a full disk).
 bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, std::wstring& problem);
 
+// What an entry's CRC-32 says of the file extraction wrote for it.
+enum class CrcVerdict {
+  NotJudged,    // nothing was written, or the entry knows no CRC-32
+  Matches,      // the file holds exactly the data the CRC-32 was made of (after any restoration)
+  Contradicts,  // the file was kept as found (or as far as its stream went) and disagrees with its CRC-32
+};
+
 // Writes the entry's file at `targetPath`, or nothing: the file appears only once it is complete (an
 // XML part whose data is damaged keeps what inflated before the damage), so a failed write never leaves
 // a partial file. Empty when the file was written or the entry's data is damaged or cut short;
@@ -40,6 +56,8 @@ bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, std::wstri
 // refuses, the damaged file no longer readable). `keepGoing`, when given, is asked before every buffer
 // that is read, copied or inflated; once it says no the entry is abandoned and nothing is written. With
 // `restoration`, an entry whose data no longer matches its CRC-32 by one flipped bit is restored, within
-// the restoration's budget.
+// the restoration's budget. `verdict`, when given, receives what the entry's CRC-32 says of the file
+// written.
 std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
-                          const std::function<bool()>& keepGoing = {}, BitRestoration* restoration = nullptr);
+                          const std::function<bool()>& keepGoing = {}, BitRestoration* restoration = nullptr,
+                          CrcVerdict* verdict = nullptr);

@@ -62,6 +62,26 @@ RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
   return report;
 }
 
+bool Holds(const std::vector<std::string>& parts, const std::string& part) {
+  return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+// The entries kept as found against their CRC-32, once the package step has had its say: a part it
+// mended or replaced is told as such; every other one is told here (unless extraction already did).
+void TellDamagedParts(WorkbenchSurface& workbench, const std::wstring& path, const std::vector<DamagedEntry>& damaged,
+                      RepairReport& report) {
+  for (const DamagedEntry& entry : damaged) {
+    std::string part = PartNameOf(entry.name);
+    if (Holds(report.mendedParts, part) || Holds(report.lostParts, part)) continue;
+    if (!entry.told)
+      workbench.AppendLogLine(path + L" " + entry.name +
+                                  L" does not match its checksum; it has been kept as found, and parts of it may be "
+                                  L"wrong....\r\n",
+                              kBlack);
+    report.damagedParts.push_back(std::move(part));
+  }
+}
+
 RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
                              const std::wstring& path, std::vector<std::wstring>& leftOut) {
   WorkbenchSurface& workbench = *params.workbench;
@@ -77,7 +97,8 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
   }
   report.outcome = RepairOutcome::NothingFound;
   std::vector<std::wstring> restored;
-  if (ExtractAllEntries(folder, path, params, &restored, &leftOut)) {
+  std::vector<DamagedEntry> damaged;
+  if (ExtractAllEntries(folder, path, params, &restored, &leftOut, &damaged)) {
     // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
     // the rows the stop reached, and Save leaves it out.
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
@@ -88,6 +109,7 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);
     report.lostParts = std::move(package.lostParts);
+    TellDamagedParts(workbench, path, damaged, report);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
     workbench.AppendLogLine(kSeparatorLine, kBlack);

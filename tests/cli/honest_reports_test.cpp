@@ -1,5 +1,5 @@
-// odrevo-cli end to end on what it claims of the data it kept: an entry whose data disagrees with its own
-// CRC-32 is said to be damaged, in the log and in --json, however it was stored.
+// odrevo-cli end to end on what it claims: an entry whose data disagrees with its own CRC-32 is said to
+// be damaged, in the log and in --json, however it was stored; what the report says matches the disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +20,7 @@ Bytes Flipped(Bytes data, std::initializer_list<std::uint64_t> bits) {
 // A stored picture with two flipped bits (which no single bit explains at this length) and deflated
 // entries whose data inflates whole to another CRC-32: each is kept as found and said to be damaged;
 // the intact entry is not.
-TEST(CliChecksumClaims, DataThatContradictsItsCrcIsSaid) {
+TEST(CliHonestReports, DataThatContradictsItsCrcIsSaid) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
   ZipBuilder zip;
@@ -54,6 +54,27 @@ TEST(CliChecksumClaims, DataThatContradictsItsCrcIsSaid) {
   for (const test_zip::ParsedEntry& entry : saved.entries)
     if (entry.central.name == "Pictures/a.png") found = entry.central.crc == Crc32Of(Flipped(picture, {100, 9000}));
   EXPECT_TRUE(found);
+}
+
+// A file of zeros and an empty file yield nothing: no archive of no entries is written for them, the log
+// says so, and the report matches the disk.
+TEST(CliHonestReports, NothingRecoveredIsNotSaved) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  const std::string zeros = scratch / "zeros.odg", empty = scratch / "empty.odg";
+  WriteFileBytes(zeros, Bytes(4096, 0));
+  WriteFileBytes(empty, {});
+  std::string log, json;
+  EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", zeros, empty}, &log), 1) << log;
+  for (const std::string& input : {zeros, empty}) {
+    EXPECT_TRUE(Has(log, input + " nothing could be recovered from this file; no file was written....")) << log;
+    EXPECT_FALSE(Has(log, input + " saving of file done")) << log;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", zeros}, &json), 1) << json;
+  EXPECT_TRUE(Has(json, "\"outcome\":\"nothing-found\"")) << json;
+  EXPECT_TRUE(Has(json, "\"output_archive\":null")) << json;
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ void ApplySave(const ReportInputs& in, std::size_t i, FileReport& report) {
 
 }  // namespace
 
+bool RepairedWhole(const RepairReport& repair) {
+  return repair.outcome == RepairOutcome::Repaired && repair.refusedParts.empty();
+}
+
 std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
   std::vector<FileReport> reports;
   for (std::size_t i = 0; i < in.repairs->size(); ++i) {
@@ -54,6 +58,9 @@ std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
     else if (in.saves) report.reason = trouble;
     ApplySave(in, i, report);
     if (report.outcome == "saved") report.reason.clear();
+    if ((report.outcome == "saved" || report.outcome == "repaired") && !repair.refusedParts.empty())
+      report.reason = (report.outcome == "saved" ? L"the saved archive is incomplete: " : L"") +
+                      std::to_wstring(repair.refusedParts.size()) + L" entries could not be written";
     reports.push_back(std::move(report));
   }
   return reports;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/wide_text.h"
@@ -132,7 +133,12 @@ SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const st
 
 namespace {
 
-void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination) {
+// True when the row left an archive in the destination.
+bool WroteArchive(const SavedRow& row) {
+  return row.outcome == SaveOutcome::Saved || row.outcome == SaveOutcome::SavedIncomplete;
+}
+
+void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination, bool anySaved) {
   WorkbenchSurface& workbench = *params.workbench;
   workbench.SetProgressPosition(ProgressBar::Total, rows);
   workbench.AppendLogLine(L"Saving processing completed....\r\n", kBlack);
@@ -149,6 +155,11 @@ void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestinat
   params.mainFrame->SetProcessing(false);
   workbench.ShowTotalProgressRow(false);
   workbench.Relayout();
+  // A save that wrote nothing must not end as if it had.
+  if (!anySaved) {
+    workbench.MessageBox(L"No file was saved.", kMbInformation, true);
+    return;
+  }
   // The folder as typed goes into mark-up, so it is escaped: a name with '<', '&' or a quote shows as
   // typed and cannot add mark-up of its own.
   const std::wstring shown = EscapeHtml(typedDestination);
@@ -215,7 +226,7 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
     workbench.AppendLogLine(kSeparatorLine, kBlack);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
-  FinishSaving(params, rows, typedDestination);
+  FinishSaving(params, rows, typedDestination, std::any_of(saved.begin(), saved.end(), WroteArchive));
   return saved;
 }
 

@@ -83,7 +83,7 @@ void TellDamagedParts(WorkbenchSurface& workbench, const std::wstring& path, con
 }
 
 RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
-                             const std::wstring& path, std::vector<std::wstring>& leftOut) {
+                             const std::wstring& path, std::vector<std::wstring> leftOut) {
   WorkbenchSurface& workbench = *params.workbench;
   RepairReport report;
   report.entriesFound = workbench.ScanRowCount();
@@ -96,20 +96,26 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     return report;
   }
   report.outcome = RepairOutcome::NothingFound;
-  std::vector<std::wstring> restored;
-  std::vector<DamagedEntry> damaged;
-  if (ExtractAllEntries(folder, path, params, &restored, &leftOut, &damaged)) {
+  ExtractionNotes notes;
+  notes.leftOut = std::move(leftOut);
+  if (ExtractAllEntries(folder, path, params, &notes)) {
     // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
     // the rows the stop reached, and Save leaves it out.
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
-    for (const std::wstring& name : restored) report.bitsRestored.push_back(PartNameOf(name));
+    for (const std::wstring& name : notes.restored) report.bitsRestored.push_back(PartNameOf(name));
+    for (const std::wstring& name : notes.refused) report.refusedParts.push_back(PartNameOf(name));
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
     report.mendedParts = std::move(package.mendedParts);
     report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);
     report.lostParts = std::move(package.lostParts);
-    TellDamagedParts(workbench, path, damaged, report);
+    TellDamagedParts(workbench, path, notes.damaged, report);
+    if (!notes.refused.empty())
+      workbench.AppendLogLine(path + L" " + std::to_wstring(notes.refused.size()) +
+                                  L" of its entries could not be written; a file saved from it will be "
+                                  L"incomplete....\r\n",
+                              kBlack);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
     workbench.AppendLogLine(kSeparatorLine, kBlack);
@@ -122,7 +128,7 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
   }
   // The entries left out first, in file order; a part the package step replaced is named once.
   std::vector<std::string> lost;
-  for (const std::wstring& name : leftOut) lost.push_back(PartNameOf(name));
+  for (const std::wstring& name : notes.leftOut) lost.push_back(PartNameOf(name));
   for (std::string& part : report.lostParts)
     if (std::find(lost.begin(), lost.end(), part) == lost.end()) lost.push_back(std::move(part));
   report.lostParts = std::move(lost);
@@ -146,7 +152,7 @@ RepairReport RepairRow(JobParams& params, const WorkingFolderState& workingFolde
                               kBlack);
       return Outcome(RepairOutcome::NotOpened, L"the file could not be opened");
     }
-    return RepairOpenedRow(params, workingFolder, row, path, leftOut);
+    return RepairOpenedRow(params, workingFolder, row, path, std::move(leftOut));
   } catch (const std::exception& failure) {
     workbench.AppendLogLine(path + L" could not be repaired: " + FromUtf8(failure.what()) + L"\r\n", kBlack);
     return Outcome(RepairOutcome::Failed, FromUtf8(failure.what()));

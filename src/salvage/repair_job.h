@@ -38,6 +38,8 @@ struct RepairReport {
   // could not be read, a name that cannot be kept, a write the system refused), and content.xml when the
   // empty document took its place.
   std::vector<std::string> lostParts;
+  // The entries among them that the system refused to write: a file saved from this repair is incomplete.
+  std::vector<std::string> refusedParts;
   std::wstring reason;     // why the row was not repaired (empty when it was)
 };
 

@@ -220,6 +220,15 @@ TEST_F(SaveJobTest, RowFromWhichNothingWasRecoveredIsNotPacked) {
   EXPECT_TRUE(FileExists(At("ODREP_b.odg")));
 }
 
+// A save that wrote no archive does not end as if it had.
+TEST_F(SaveJobTest, SaveThatWroteNothingSaysSo) {
+  AddRow("zeros.odg", 1, {});
+  AddRow("b.odg", 0);
+  Save();
+  ASSERT_EQ(surface_->messages.size(), 1u);
+  EXPECT_EQ(surface_->messages[0].text, L"No file was saved.");
+}
+
 TEST_F(SaveJobTest, RepairedRowWhosePerFileFolderIsGoneIsNotSaved) {
   AddRow("a.odg", 1);
   std::filesystem::remove_all(scratch_ / "DwTmp");

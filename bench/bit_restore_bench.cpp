@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "raw_deflate.h"
-#include "salvage/flipped_bit_search.h"
+#include "salvage/restore/flipped_bit_search.h"
 
 namespace {
 

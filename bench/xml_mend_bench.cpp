@@ -14,7 +14,7 @@
 #include <string>
 
 #include "archive/wide_text.h"
-#include "package/xml_rescue.h"
+#include "package/xml/xml_rescue.h"
 
 namespace {
 

@@ -129,7 +129,9 @@ class BatchRun {
       searchEnded_ = true;
       return;
     }
-    BatchFile work{std::move(file), destination_, {}};
+    BatchFile work;
+    work.file = std::move(file);
+    work.destination = destination_;
     // Files of one mirrored folder come from one folder and have distinct names; only the files named
     // on the command line share the destination itself. A mirrored folder that is the file's own
     // folder (-d naming the searched folder's parent) holds the walk's other inputs.

@@ -43,8 +43,9 @@ SavedRow SaveRepaired(ConsoleSurface& surface, const BatchFile& work, const std:
     surface.AppendLogLine(work.file.path + L" not saved....\r\n", kRed);
     saved.outcome = SaveOutcome::Failed;
   } else {
-    saved = SaveRow(surface, work.file.path, perFileFolder, SaveFolderOf(work.destination, work.file), work.savedName,
-                    work.passedOverInput);
+    saved = work.save ? work.save(surface, perFileFolder)
+                      : SaveRow(surface, work.file.path, perFileFolder, SaveFolderOf(work.destination, work.file),
+                                work.savedName, work.passedOverInput);
   }
   surface.AppendLogLine(kSeparatorLine, kBlack);
   return saved;

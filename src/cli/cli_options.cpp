@@ -62,6 +62,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       if (!TakeValue(args, i, 2, options.destination, error)) return false;
     } else if (arg == "--json") {
       options.json = true;
+    } else if (arg == "--carve") {
+      options.carve = true;
     } else if (arg == "-m") {
       options.media = true;
     } else if (arg == "-r") {
@@ -76,6 +78,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     }
   }
   if (options.help || options.version) return true;
+  if (options.carve && (options.destination.empty() || options.recursive || options.media)) {
+    error = options.destination.empty() ? "option --carve needs -d DIR" : "use --carve without -r and -m";
+    return false;
+  }
   if (!options.extractTo.empty() && !options.destination.empty()) {
     error = "use either -d or --extract-to, not both";
     return false;
@@ -89,7 +95,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     return false;
   }
   if (options.files.empty()) {
-    error = "no file to repair";
+    error = options.carve ? "no image to carve" : "no file to repair";
     return false;
   }
   return true;
@@ -98,6 +104,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 std::string UsageText() {
   return "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] [--json] FILE...\n"
          "       odrevo-cli -r [-j N] [-d DIR [-m]] [--json] FOLDER|FILE...\n"
+         "       odrevo-cli --carve [-j N] [--json] -d DIR IMAGE|DEVICE...\n"
          "Rescues the contents of damaged OpenDocument files: drawings, text documents,\n"
          "spreadsheets and presentations (.odg .odt .ods .odp, and the templates .otg .ott\n"
          ".ots .otp); each comes back as its own kind.\n"
@@ -123,6 +130,13 @@ std::string UsageText() {
          "                    drawings of one name never meet; DIR itself is not searched\n"
          "  -j N              repair N files at once (default 1), each in its own folder;\n"
          "                    the log and the reports keep the order of the files\n"
+         "  --carve           find the OpenDocument files inside each disk image, partition\n"
+         "                    or device (read only) whose file system is lost, repair each\n"
+         "                    and save it in DIR as <title>.<ext>, or <byte offset>.<ext>\n"
+         "                    when it has no title; nothing in DIR is replaced (a taken\n"
+         "                    name is numbered), and a DIR on the device being carved is\n"
+         "                    refused. With --json each document's object also tells its\n"
+         "                    image, offset, length, pieces, type and ended_by\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n"
          "\n"

@@ -10,6 +10,7 @@ struct CliOptions {
   bool media = false;        // -m: also copy the drawings' pictures
   bool json = false;         // --json: one JSON report per file on stdout instead of the log
   bool recursive = false;    // -r: a folder argument stands for every repairable file below it
+  bool carve = false;        // --carve: the arguments are disk images; their documents are carved out
   int jobs = 0;              // -j N: files repaired at once; 0 when not given (one)
   bool help = false;
   bool version = false;

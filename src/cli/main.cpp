@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch_command_line.h"
+#include "carve_command_line.h"
 #include "cli_options.h"
 #include "odrevo_config.h"
 #include "package/file_io.h"
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     std::printf("odrevo-cli %s\n", ODREVO_VERSION);
     return kExitRepaired;
   }
+  if (options.carve) return RunCarveCommand(options);
   return IsBatch(options) ? RunBatchCommand(options) : RunRepairCommand(options);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "package/document_type.h"
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 
 // The children whose presence the additions depend on, to pass to FindXmlDamage.
 const std::vector<XmlName>& ContentBodyWatch();

@@ -7,7 +7,7 @@
 #include "package/package_files.h"
 #include "package/package_manifest.h"
 #include "package/package_xml.h"
-#include "package/xml_stream.h"
+#include "package/xml/xml_stream.h"
 
 namespace {
 

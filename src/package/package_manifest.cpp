@@ -11,7 +11,7 @@
 #include "package/document_type.h"
 #include "package/package_files.h"
 #include "package/package_xml.h"
-#include "package/xml_stream.h"
+#include "package/xml/xml_stream.h"
 
 namespace {
 

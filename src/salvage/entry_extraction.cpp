@@ -8,7 +8,7 @@
 
 #include "archive/wide_text.h"
 #include "salvage/found_size_check.h"
-#include "salvage/bit_restoration.h"
+#include "salvage/restore/bit_restoration.h"
 #include "salvage/html_text.h"
 
 namespace {

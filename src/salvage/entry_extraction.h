@@ -34,7 +34,7 @@ struct ExtractionNotes {
 // write is logged in black with the system's words, and extraction goes on with the next row. A cleared
 // processing flag ends extraction within one buffer of the entry being written (that entry is left out),
 // so Stop takes effect at once even inside one huge entry. An entry whose one damaged bit was restored
-// (see bit_restoration.h) is logged in black. A row named like a folder (ending in a separator) is made
+// (see restore/bit_restoration.h) is logged in black. A row named like a folder (ending in a separator) is made
 // as a folder. A row whose size the scanner had to find is logged when its CRC-32 says the data found is
 // not whole, and when nothing could be made of it (it is then left out). An entry the system refuses to
 // write, or whose subfolder it refuses to make, is left out too; the first subfolder refused in a file

@@ -12,7 +12,7 @@
 #include "archive/archive_reader.h"
 #include "archive/wide_text.h"
 #include "package/file_io.h"
-#include "salvage/bit_restoration.h"
+#include "salvage/restore/bit_restoration.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/found_size_check.h"
 #include "salvage/inflated_prefix.h"

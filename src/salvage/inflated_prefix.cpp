@@ -8,7 +8,7 @@
 #include "archive/wide_text.h"
 #include "package/file_io.h"
 #include "package/package_files.h"
-#include "package/xml_rescue.h"
+#include "package/xml/xml_rescue.h"
 
 namespace {
 

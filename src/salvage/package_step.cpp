@@ -5,7 +5,7 @@
 #include "package/document_type.h"
 #include "package/package_consistency.h"
 #include "package/package_files.h"
-#include "package/xml_rescue.h"
+#include "package/xml/xml_rescue.h"
 
 namespace {
 

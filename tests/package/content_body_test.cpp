@@ -7,8 +7,8 @@
 
 #include "archive/builtin_resources.h"
 #include "archive/wide_text.h"
-#include "package/xml_damage.h"
-#include "package/xml_rescue.h"
+#include "package/xml/xml_damage.h"
+#include "package/xml/xml_rescue.h"
 #include "support/test_support.h"
 
 namespace {

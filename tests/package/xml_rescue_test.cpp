@@ -2,7 +2,7 @@
 // what survives is the text before the damage, byte for byte, closed so that it is well-formed again.
 // (What follows the damage is kept where it can be: xml_resync_test.cpp.)
 
-#include "package/xml_rescue.h"
+#include "package/xml/xml_rescue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "archive/wide_text.h"
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive/wide_text.h"
-#include "package/xml_damage.h"
-#include "package/xml_rescue.h"
+#include "package/xml/xml_damage.h"
+#include "package/xml/xml_rescue.h"
 #include "support/test_support.h"
 
 namespace {

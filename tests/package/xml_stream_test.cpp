@@ -1,7 +1,7 @@
 // Streaming start tags out of salvaged XML: namespaces resolved whatever the prefixes, the tags before a
 // fault still seen, and no token allowed to grow without bound.
 
-#include "package/xml_stream.h"
+#include "package/xml/xml_stream.h"
 
 #include <gtest/gtest.h>
 

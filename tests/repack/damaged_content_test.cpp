@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "archive/wide_text.h"
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 #include "repack/repack_test_support.h"
 #include "salvage/zip_builder.h"
 

@@ -1,6 +1,6 @@
 // Restoring one flipped bit: located from the CRC's syndrome in stored data, searched for in deflated
 // data, and used by extraction only when the entry's CRC-32 and size prove the result.
-#include "salvage/bit_restoration.h"
+#include "salvage/restore/bit_restoration.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,10 +9,10 @@
 #include <string>
 
 #include "package/file_io.h"
-#include "salvage/crc_single_bit.h"
+#include "salvage/restore/crc_single_bit.h"
 #include "salvage/deflate_trace.h"
 #include "salvage/entry_extraction.h"
-#include "salvage/flipped_bit_search.h"
+#include "salvage/restore/flipped_bit_search.h"
 #include "salvage/local_header_scanner.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"

@@ -1,4 +1,4 @@
-#include "salvage/compressor_conformity.h"
+#include "salvage/restore/compressor_conformity.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "archive/builtin_resources.h"
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 #include "salvage/repair_job.h"
 #include "salvage/salvage_test_support.h"
 #include "support/mended_prefix.h"

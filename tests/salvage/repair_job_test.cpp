@@ -7,7 +7,7 @@
 
 #include "archive/builtin_resources.h"
 #include "odrevo_config.h"
-#include "package/xml_damage.h"
+#include "package/xml/xml_damage.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 

@@ -1,0 +1,466 @@
+#include "package/xml/xml_resync.h"
+
+#include <cstring>
+#include <optional>
+
+#include "package/file_io.h"
+#include "package/xml/expat_feed.h"
+#include "package/xml/xml_local_mend.h"
+#include "package/xml/xml_resume_point.h"
+
+namespace {
+
+constexpr std::size_t kPieceSize = 64 * 1024;
+// The bytes after a place to go on (past its own tag) that must parse before the place is taken.
+constexpr std::size_t kCheckStretch = 64;
+// A token or tag longer than this is no place to mend or go on.
+constexpr std::size_t kLookAhead = 64 * 1024;
+constexpr std::uint64_t kLongestToken = 8 * 1024 * 1024;
+// Every new parser is put back in place by the open start tags; their bytes are bounded in total so
+// that hostile input (deep nesting with damage everywhere) cannot make the pass quadratic.
+constexpr std::uint64_t kPrimingAllowance = 256ull * 1024 * 1024;
+constexpr std::uint64_t kPrimingPerInputByte = 16;
+
+const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string QualifiedName(const Triplet& name) {
+  return name.prefix.empty() ? std::string(name.local) : std::string(name.prefix) + ":" + std::string(name.local);
+}
+
+class ParserHandle {
+ public:
+  ParserHandle() = default;
+  ~ParserHandle() { Reset(); }
+  ParserHandle(const ParserHandle&) = delete;
+  ParserHandle& operator=(const ParserHandle&) = delete;
+  XML_Parser get() const { return parser_; }
+  bool Make() {
+    Reset();
+    parser_ = XML_ParserCreateNS(nullptr, kExpatNamespaceSeparator);
+    if (parser_) XML_SetReturnNSTriplet(parser_, XML_TRUE);
+    return parser_ != nullptr;
+  }
+  bool Parse(std::string_view bytes, bool last) {
+    return XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last) == XML_STATUS_OK;
+  }
+
+ private:
+  void Reset() {
+    if (parser_) XML_ParserFree(parser_);
+    parser_ = nullptr;
+  }
+  XML_Parser parser_ = nullptr;
+};
+
+class ResyncPass {
+ public:
+  ResyncPass(int in, const std::wstring& path, const XmlResyncOptions& options)
+      : in_(in), path_(path), options_(options), piece_(kPieceSize) {}
+
+  XmlResyncResult Run();
+
+ private:
+  enum class Stop { End, Fault, Fatal };
+
+  // What the current parser has been fed after the start tags that put it in place: a replacement
+  // for a mended token (standing for input [leadInput, inputFrom)), then input from `inputFrom` on.
+  struct Feed {
+    std::uint64_t priming = 0;
+    std::string lead;
+    std::uint64_t leadInput = 0;
+    std::uint64_t inputFrom = 0;
+    std::uint64_t inputFed = 0;
+    bool leadFed = false;
+  };
+
+  static ResyncPass& Of(void* data) { return *static_cast<ResyncPass*>(data); }
+  static void OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri);
+  static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes);
+  static void OnEnd(void* data, const XML_Char* name);
+  static void OnText(void* data, const XML_Char*, int) { Of(data).MarkComplete(); }
+  static void OnComment(void* data, const XML_Char*) { Of(data).MarkComplete(); }
+  static void OnInstruction(void* data, const XML_Char*, const XML_Char*) { Of(data).MarkComplete(); }
+  static void OnCdataStart(void* data);
+  static void OnCdataEnd(void* data);
+
+  bool Priming() const { return XML_GetCurrentByteIndex(parser_.get()) < static_cast<XML_Index>(feed_.priming); }
+  void MarkComplete();
+  void Halt(bool fatal);
+  bool AcceptRoot(const Triplet& name, const XML_Char** attributes);
+  bool AcceptName(const Triplet& name) const;
+
+  bool StartParser(const std::string& lead, std::uint64_t leadInput, std::uint64_t inputFrom);
+  bool SpendPriming(std::size_t bytes);
+  Stop ParseOn();
+  std::string ReadWindow(std::uint64_t offset, std::size_t size);
+  struct Place {
+    std::uint64_t offset;
+    bool insideLead;
+  };
+  Place InputAt(std::uint64_t fed) const;
+
+  bool EnsureOutput();
+  void Write(std::string_view bytes);
+  void FlushTo(std::uint64_t fed);
+  void CloseFrom(std::size_t depth);
+
+  bool TryLocalMend(const Place& place, std::string_view window);
+  bool TryResync(std::uint64_t from, std::string_view interrupted);
+  bool StretchParses(std::string_view bytes, const ResumePoint& point);
+  void GoOnAt(std::uint64_t offset, const ResumePoint& point);
+  bool StandOnCanonicalRoot(const Place& place);
+  bool ReplaceRoot();
+  XmlResyncResult Finish(bool cut);
+
+  int in_;
+  const std::wstring& path_;
+  const XmlResyncOptions& options_;
+  std::vector<char> piece_;
+  ParserHandle parser_;
+  ParserHandle check_;
+  Feed feed_;
+  std::uint64_t kept_ = 0;     // fed position just past the last complete markup or text
+  std::uint64_t flushed_ = 0;  // fed position up to which the output has it
+  std::uint64_t inputRead_ = 0;
+  std::uint64_t primingSpent_ = 0;
+
+  XmlOpenStack stack_;
+  std::vector<NamespaceBinding> pendingBindings_;
+  bool insideCdata_ = false;
+  bool rootSeen_ = false;
+  bool rootChecked_ = false;  // the root in force is the document's accepted one or the canonical one
+  bool rootRejected_ = false;
+  std::uint64_t rootTagStart_ = 0, rootTagEnd_ = 0;
+  std::vector<NamespaceBinding> rootBindings_;
+  std::string rootVersion_;
+  bool strict_ = false;
+  bool fatal_ = false;
+
+  std::optional<PendingFile> out_;
+  bool writeFailed_ = false;
+  XmlResyncResult result_;
+};
+
+void ResyncPass::OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
+  Of(data).pendingBindings_.push_back({prefix ? prefix : "", uri ? uri : ""});
+}
+
+void ResyncPass::OnStart(void* data, const XML_Char* rawName, const XML_Char** attributes) {
+  ResyncPass& pass = Of(data);
+  std::vector<NamespaceBinding> bindings = std::move(pass.pendingBindings_);
+  pass.pendingBindings_.clear();
+  if (pass.Priming()) return;
+  const Triplet name = SplitTriplet(rawName);
+  if (!pass.rootSeen_) {
+    pass.rootBindings_ = bindings;
+    if (!pass.AcceptRoot(name, attributes)) return;
+  } else if (!pass.AcceptName(name)) {
+    pass.Halt(false);
+    return;
+  }
+  if (name.prefix.empty() && !pass.strict_) pass.stack_.NoteUnprefixedName();
+  OpenXmlElement element{QualifiedName(name), std::string(name.ns), std::string(name.local)};
+  if (!pass.stack_.Push(std::move(element), std::move(bindings), pass.options_.watched)) {
+    pass.Halt(true);
+    return;
+  }
+  pass.MarkComplete();
+}
+
+void ResyncPass::OnEnd(void* data, const XML_Char*) {
+  ResyncPass& pass = Of(data);
+  pass.stack_.Pop();
+  pass.MarkComplete();
+}
+
+void ResyncPass::OnCdataStart(void* data) {
+  Of(data).insideCdata_ = true;
+  Of(data).MarkComplete();
+}
+
+void ResyncPass::OnCdataEnd(void* data) {
+  Of(data).insideCdata_ = false;
+  Of(data).MarkComplete();
+}
+
+// An event from inside an internal entity has no bytes of its own; the reference is kept with the next
+// event that has.
+void ResyncPass::MarkComplete() {
+  const int count = XML_GetCurrentByteCount(parser_.get());
+  if (count > 0) kept_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get())) + count;
+}
+
+void ResyncPass::Halt(bool fatal) {
+  fatal_ = fatal_ || fatal;
+  XML_StopParser(parser_.get(), XML_FALSE);
+}
+
+bool ResyncPass::AcceptRoot(const Triplet& name, const XML_Char** attributes) {
+  rootSeen_ = true;
+  result_.rootNs = name.ns;
+  result_.rootLocal = name.local;
+  if (!options_.root || rootChecked_) return true;
+  rootChecked_ = true;
+  if (!NeedsCanonicalRoot(*options_.root, name.ns, QualifiedName(name), rootBindings_)) return true;
+  for (const XML_Char** a = attributes; a && a[0]; a += 2) {
+    const Triplet attribute = SplitTriplet(a[0]);
+    if (attribute.local == "version" && attribute.prefix == "office") rootVersion_ = a[1];
+  }
+  rootRejected_ = true;
+  rootTagStart_ = kept_ = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get()));
+  rootTagEnd_ = rootTagStart_ + static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_.get()));
+  Halt(false);
+  return false;
+}
+
+// After a resync, a document that writes no unprefixed names gets none: such a tag is damage.
+bool ResyncPass::AcceptName(const Triplet& name) const {
+  return !strict_ || !name.prefix.empty() || stack_.WritesUnprefixedNames();
+}
+
+bool ResyncPass::SpendPriming(std::size_t bytes) {
+  primingSpent_ += bytes;
+  return primingSpent_ <= kPrimingAllowance + kPrimingPerInputByte * inputRead_;
+}
+
+bool ResyncPass::StartParser(const std::string& lead, std::uint64_t leadInput, std::uint64_t inputFrom) {
+  if (!parser_.Make()) return false;
+  XML_SetUserData(parser_.get(), this);
+  XML_SetStartNamespaceDeclHandler(parser_.get(), OnNamespace);
+  XML_SetElementHandler(parser_.get(), OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser_.get(), OnText);
+  XML_SetCommentHandler(parser_.get(), OnComment);
+  XML_SetProcessingInstructionHandler(parser_.get(), OnInstruction);
+  XML_SetCdataSectionHandler(parser_.get(), OnCdataStart, OnCdataEnd);
+  const std::string priming = stack_.PrimingMarkup(stack_.depth());
+  feed_ = Feed{priming.size(), lead, leadInput, inputFrom, 0, false};
+  kept_ = flushed_ = priming.size();
+  pendingBindings_.clear();
+  return SpendPriming(priming.size()) && parser_.Parse(priming, false);
+}
+
+ResyncPass::Stop ResyncPass::ParseOn() {
+  if (!feed_.leadFed) {
+    feed_.leadFed = true;
+    if (!feed_.lead.empty() && !parser_.Parse(feed_.lead, false)) return fatal_ ? Stop::Fatal : Stop::Fault;
+  }
+  for (;;) {
+    const std::uint64_t offset = feed_.inputFrom + feed_.inputFed;
+    const long long got = ReadAt(in_, piece_.data(), piece_.size(), offset);
+    if (got < 0) return Stop::Fatal;
+    feed_.inputFed += static_cast<std::uint64_t>(got);
+    inputRead_ = std::max(inputRead_, offset + static_cast<std::uint64_t>(got));
+    const bool last = got == 0;
+    if (!parser_.Parse(std::string_view(piece_.data(), static_cast<std::size_t>(got)), last))
+      return fatal_ ? Stop::Fatal : Stop::Fault;
+    if (last) return Stop::End;
+    const std::uint64_t fed = feed_.priming + feed_.lead.size() + feed_.inputFed;
+    if (fed - static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get())) > kLongestToken) {
+      if (result_.reason.empty()) result_.reason = "a token longer than any a drawing holds";
+      return Stop::Fatal;
+    }
+  }
+}
+
+std::string ResyncPass::ReadWindow(std::uint64_t offset, std::size_t size) {
+  std::string window(size, '\0');
+  const long long got = ReadAt(in_, window.data(), size, offset);
+  window.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return window;
+}
+
+ResyncPass::Place ResyncPass::InputAt(std::uint64_t fed) const {
+  const std::uint64_t leadEnd = feed_.priming + feed_.lead.size();
+  if (fed < leadEnd) return {feed_.leadInput, true};
+  return {feed_.inputFrom + (fed - leadEnd), false};
+}
+
+bool ResyncPass::EnsureOutput() {
+  if (!out_) out_.emplace(path_);
+  if (!out_->valid()) writeFailed_ = true;
+  return !writeFailed_;
+}
+
+void ResyncPass::Write(std::string_view bytes) {
+  if (EnsureOutput() && !WriteAll(out_->fd(), bytes.data(), bytes.size())) writeFailed_ = true;
+}
+
+// The output is begun at the first fault, even with nothing to flush yet: a part without one is left
+// as it is.
+void ResyncPass::FlushTo(std::uint64_t fed) {
+  if (!EnsureOutput() || fed <= flushed_) return;
+  const std::uint64_t leadEnd = feed_.priming + feed_.lead.size();
+  if (flushed_ < leadEnd) {
+    const std::uint64_t end = std::min(fed, leadEnd);
+    Write(std::string_view(feed_.lead).substr(flushed_ - feed_.priming, end - flushed_));
+    flushed_ = end;
+  }
+  if (fed > flushed_) {
+    const std::uint64_t count = fed - flushed_;
+    const std::uint64_t from = feed_.inputFrom + (flushed_ - leadEnd);
+    if (CopyRange(in_, from, count, out_->fd()) != static_cast<long long>(count)) writeFailed_ = true;
+  }
+  flushed_ = fed;
+}
+
+void ResyncPass::CloseFrom(std::size_t depth) {
+  if (insideCdata_) Write("]]>");
+  insideCdata_ = false;
+  Write(ClosingMarkup(stack_.elements(), depth, options_.addition));
+  while (stack_.depth() > depth) stack_.Pop();
+}
+
+bool ResyncPass::TryLocalMend(const Place& place, std::string_view window) {
+  if (place.insideLead || insideCdata_) return false;
+  std::optional<LocalMend> mend = MendLocally(window);
+  if (!mend) return false;
+  ++result_.localMends;
+  if (StartParser(mend->replacement, place.offset, place.offset + mend->consumed)) return true;
+  fatal_ = true;
+  return false;
+}
+
+// The stretch is judged on well-formedness alone: a tag in it with a name that is not accepted after a
+// resync is skipped when the part is read on, like any other damage.
+bool ResyncPass::StretchParses(std::string_view bytes, const ResumePoint& point) {
+  const std::size_t tag = TagLengthAt(bytes);
+  if (tag == 0 || !check_.Make()) return false;
+  std::string priming = stack_.PrimingMarkup(point.keep);
+  for (const OpenXmlElement& container : point.standIns) priming += "<" + container.qualifiedName + ">";
+  if (!SpendPriming(priming.size())) return false;
+  return check_.Parse(priming, false) && check_.Parse(bytes.substr(0, tag + kCheckStretch), false);
+}
+
+void ResyncPass::GoOnAt(std::uint64_t offset, const ResumePoint& point) {
+  CloseFrom(point.keep);
+  for (const OpenXmlElement& container : point.standIns) {
+    Write("<" + container.qualifiedName + ">");
+    stack_.Push(container, {}, options_.watched);
+  }
+  ++result_.resyncs;
+  strict_ = true;
+  if (!StartParser({}, offset, offset)) fatal_ = true;
+}
+
+// Skips forward from `from` to the first tag that is a place to go on and goes on there. The token at
+// `from` is the one at fault: as an end tag it may still close an outer element, as a start tag it is
+// skipped.
+bool ResyncPass::TryResync(std::uint64_t from, std::string_view interrupted) {
+  const std::string wanted(interrupted);
+  for (std::uint64_t base = from;;) {
+    const std::string window = ReadWindow(base, kPieceSize);
+    const bool more = window.size() == kPieceSize;
+    std::size_t next = window.size();
+    for (std::size_t at = 0; at < window.size(); ++at) {
+      const void* hit = std::memchr(window.data() + at, '<', window.size() - at);
+      if (!hit) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(hit) - window.data());
+      if (more && at > 0 && window.size() - at < kLookAhead / 2) {
+        next = at;  // read on from here, so that the tag and its stretch lie whole in the window
+        break;
+      }
+      const std::string_view bytes = std::string_view(window).substr(at);
+      if (base + at == from && !bytes.starts_with("</")) continue;
+      const std::optional<ResumePoint> point = JudgeResumePoint(bytes, stack_, options_.root, wanted);
+      if (point && StretchParses(bytes, *point)) {
+        GoOnAt(base + at, *point);
+        return !fatal_;
+      }
+      if (primingSpent_ > kPrimingAllowance + kPrimingPerInputByte * inputRead_) return false;
+    }
+    if (!more) return false;
+    base += next;
+    inputRead_ = std::max(inputRead_, base);
+  }
+}
+
+// The root start tag could not be read: the canonical root stands in, and the part goes on at the
+// first place below it.
+bool ResyncPass::StandOnCanonicalRoot(const Place& place) {
+  if (!options_.root) return false;
+  const CanonicalRoot& root = *options_.root;
+  stack_.Push(root.element, root.bindings, options_.watched);
+  stack_.SeedChildren(root.element.qualifiedName, root.children);
+  rootSeen_ = rootChecked_ = strict_ = true;
+  result_.rootNs = root.element.ns;
+  result_.rootLocal = root.element.local;
+  Write(kXmlDeclaration);
+  Write(CanonicalStartTag(root, {}, {}));
+  flushed_ = kept_;  // the damaged bytes before the root are not kept
+  return TryResync(place.offset, {});
+}
+
+// The root start tag was read but cannot stay: the canonical one takes its place, with the document's
+// own declarations set right.
+bool ResyncPass::ReplaceRoot() {
+  FlushTo(kept_);
+  rootRejected_ = false;
+  rootSeen_ = false;
+  ++result_.localMends;
+  return StartParser(CanonicalStartTag(*options_.root, rootBindings_, rootVersion_), rootTagStart_, rootTagEnd_);
+}
+
+XmlResyncResult ResyncPass::Finish(bool cut) {
+  result_.cut = cut;
+  if (cut) {
+    FlushTo(kept_);
+    CloseFrom(0);
+  } else {
+    FlushTo(feed_.priming + feed_.lead.size() + feed_.inputFed);
+  }
+  result_.state = !EnsureOutput() || !out_->Commit() ? XmlResyncResult::State::NotWritten : XmlResyncResult::State::Mended;
+  return result_;
+}
+
+XmlResyncResult ResyncPass::Run() {
+  if (!StartParser({}, 0, 0)) return result_;
+  for (;;) {
+    const Stop stop = ParseOn();
+    if (stop == Stop::End) {
+      if (!out_) {
+        result_.state = XmlResyncResult::State::WellFormed;
+        return result_;
+      }
+      return Finish(false);
+    }
+    if (result_.reason.empty())
+      result_.reason = rootRejected_ ? "the root start tag names namespaces no OpenDocument part uses"
+                                     : XML_ErrorString(XML_GetErrorCode(parser_.get()));
+    if (stop == Stop::Fatal) {
+      if (result_.reason == XML_ErrorString(XML_ERROR_ABORTED)) result_.reason = "nesting deeper than any drawing holds";
+      break;
+    }
+    if (rootRejected_) {
+      if (ReplaceRoot()) continue;
+      break;
+    }
+    const Place place = InputAt(kept_);
+    if (!rootSeen_) {
+      if (StandOnCanonicalRoot(place)) continue;
+      result_.state = XmlResyncResult::State::RootLost;
+      return result_;
+    }
+    if (stack_.empty()) break;  // junk after the root's end
+    FlushTo(kept_);
+    const std::string window = ReadWindow(place.offset, kLookAhead);
+    if (TryLocalMend(place, window)) continue;
+    if (fatal_) break;
+    const std::string_view interrupted = window.starts_with("<") && !window.starts_with("</") ? TagNameAt(window) : "";
+    if (TryResync(place.offset, interrupted)) continue;
+    break;
+  }
+  if (!rootSeen_) {
+    result_.state = XmlResyncResult::State::RootLost;
+    return result_;
+  }
+  return Finish(true);
+}
+
+}  // namespace
+
+XmlResyncResult ResyncXmlPart(const std::wstring& path, const XmlResyncOptions& options) {
+  const UniqueFd file = OpenForReading(path);
+  if (!file.valid()) return {};
+  ResyncPass pass(file.get(), path, options);
+  return pass.Run();
+}

@@ -1,0 +1,112 @@
+#include "salvage/restore/bit_restoration.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "archive/wide_text.h"
+#include "package/file_io.h"
+#include "salvage/restore/crc_single_bit.h"
+#include "salvage/restore/flipped_bit_search.h"
+
+namespace {
+
+constexpr std::size_t kPieceSize = 1 << 20;
+
+// The CRC-32 of the first `length` bytes of `fd`; nothing on a read error or a short file.
+std::optional<std::uint32_t> CrcOfFile(int fd, std::uint64_t length) {
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(length, kPieceSize)));
+  std::uint32_t crc = 0;
+  for (std::uint64_t at = 0; at < length;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - at));
+    if (ReadAt(fd, piece.data(), want, at) != static_cast<long long>(want)) return std::nullopt;
+    crc = static_cast<std::uint32_t>(crc32(crc, piece.data(), static_cast<uInt>(want)));
+    at += want;
+  }
+  return crc;
+}
+
+bool FlipBitInFile(int fd, std::uint64_t bit) {
+  std::uint8_t byte = 0;
+  if (ReadAt(fd, &byte, 1, bit / 8) != 1) return false;
+  byte ^= static_cast<std::uint8_t>(1u << (bit % 8));
+  return ::pwrite(fd, &byte, 1, static_cast<off_t>(bit / 8)) == 1;
+}
+
+// Inflates `compressed` into `out`; true when it ended after exactly `expected`'s size with its CRC-32.
+bool InflateExactly(std::span<const std::uint8_t> compressed, const ExpectedOutput& expected, int out,
+                    std::wstring& failure) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(expected.size, kPieceSize)));
+  z.next_in = const_cast<std::uint8_t*>(compressed.data());
+  z.avail_in = static_cast<uInt>(compressed.size());
+  std::uint32_t crc = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK && z.total_out <= expected.size) {
+    z.next_out = piece.data();
+    z.avail_out = static_cast<uInt>(piece.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t chunk = piece.size() - z.avail_out;
+    crc = static_cast<std::uint32_t>(crc32(crc, piece.data(), static_cast<uInt>(chunk)));
+    if (chunk != 0 && !WriteAll(out, piece.data(), chunk)) {
+      failure = SystemErrorText(errno);
+      rc = Z_ERRNO;
+    }
+  }
+  const bool exact = rc == Z_STREAM_END && z.total_out == expected.size && crc == expected.crc32;
+  inflateEnd(&z);
+  return exact;
+}
+
+}  // namespace
+
+bool BitRestoration::RestoreStored(const SalvageEntry& entry, int fd) {
+  if (!entry.crcKnown || entry.compressedSize == 0 || !budget_.running()) return false;
+  const std::optional<std::uint32_t> crc = CrcOfFile(fd, entry.compressedSize);
+  if (!crc) return false;
+  const std::optional<std::uint64_t> bit = LocateFlippedBit(*crc, entry.crc32, entry.compressedSize);
+  if (!bit || !FlipBitInFile(fd, *bit)) return false;
+  restored_.push_back(entry.name);
+  return true;
+}
+
+bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, const std::wstring& targetPath,
+                                     bool xmlText, std::wstring& failure) {
+  if (!entry.crcKnown || entry.uncompressedSize == 0 || entry.compressedSize == 0 ||
+      entry.compressedSize > kLargestSearchedCompressed || entry.uncompressedSize > kLargestSearchedOutput)
+    return false;
+  // Data cut short by the end of the file is more than one bit lost; and so a header cannot make this
+  // allocation larger than what the file holds.
+  struct stat file {};
+  if (::fstat(damaged, &file) != 0 || entry.dataOffset + entry.compressedSize > static_cast<std::uint64_t>(file.st_size))
+    return false;
+  std::vector<std::uint8_t> compressed(entry.compressedSize);
+  if (ReadAt(damaged, compressed.data(), compressed.size(), entry.dataOffset) !=
+      static_cast<long long>(compressed.size()))
+    return false;
+
+  const ExpectedOutput expected{entry.crc32, entry.uncompressedSize, xmlText};
+  EntryAllowance allowance = budget_.ForEntry(compressed.size(), entry.uncompressedSize);
+  const FlipSearchResult found = FindFlippedBit(compressed, expected, allowance);
+  if (!found.bit) return false;
+  compressed[*found.bit / 8] ^= static_cast<std::uint8_t>(1u << (*found.bit % 8));
+
+  PendingFile target(targetPath);
+  if (!target.valid()) {
+    failure = SystemErrorText(errno);
+    return false;
+  }
+  if (!InflateExactly(compressed, expected, target.fd(), failure)) return false;
+  if (!target.Commit(PendingFile::Replace::RemovingFirst)) {
+    failure = SystemErrorText(errno);
+    return false;
+  }
+  restored_.push_back(entry.name);
+  return true;
+}

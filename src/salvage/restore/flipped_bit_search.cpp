@@ -1,0 +1,292 @@
+#include "salvage/restore/flipped_bit_search.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "salvage/restore/compressor_conformity.h"
+
+namespace {
+
+// Input per inflate call in the first pass: the sign of damage is placed to within this many bytes.
+constexpr std::size_t kSurveyPiece = 256;
+// Input between two snapshots, and how many are kept (the nearest to the sign of damage): a try
+// re-inflates at most this much before reaching its bit, and the kept ones reach 1 Mbit back.
+constexpr std::uint64_t kSnapshotSpacing = 2048;
+constexpr std::size_t kKeptSnapshots = 64;
+// Block starts whose headers are tried first.
+constexpr std::size_t kKeptBlockStarts = 2;
+// A dynamic block header is at most 14 + 19 * 3 + 320 * 7 bits, plus the repeat codes' extra bits.
+constexpr std::uint64_t kLongestHeaderBits = 3200;
+constexpr std::size_t kOutputPiece = 64 * 1024;
+// The first pass looks at the Stop flag and the clock once every this many inflate calls.
+constexpr unsigned kSurveyCallsPerCheck = 256;
+
+// Bytes that UTF-8 XML text never holds: the control characters XML 1.0 forbids, and the bytes no
+// UTF-8 sequence uses.
+struct ForeignToXml {
+  std::array<bool, 256> byte{};
+  constexpr ForeignToXml() {
+    for (int c = 0; c < 0x20; ++c) byte[c] = c != '\t' && c != '\n' && c != '\r';
+    byte[0xC0] = byte[0xC1] = true;
+    for (int c = 0xF5; c <= 0xFF; ++c) byte[c] = true;
+  }
+};
+constexpr ForeignToXml kForeignToXml;
+
+bool HoldsForeignByte(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    if (kForeignToXml.byte[data[i]]) return true;
+  return false;
+}
+
+// A raw inflater, fresh or a copy of another's whole state (window and bit buffer included).
+class Inflater {
+ public:
+  Inflater() { ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK; }
+  explicit Inflater(Inflater& original) { ready_ = inflateCopy(&z_, &original.z_) == Z_OK; }
+  ~Inflater() {
+    if (ready_) inflateEnd(&z_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  bool ready() const { return ready_; }
+  z_stream& z() { return z_; }
+  // Input bits drawn into the bit buffer but not yet decoded.
+  unsigned pendingBits() const { return static_cast<unsigned>(z_.data_type & 63); }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
+
+// The inflater as it stood at one point of the first pass, with the output's CRC and size so far.
+struct Snapshot {
+  std::shared_ptr<Inflater> inflater;  // null: the stream's start, where a fresh inflater stands
+  std::uint64_t inputBytes = 0;        // input drawn so far
+  unsigned pendingBits = 0;            // of that input, bits still in the bit buffer
+  std::uint64_t outputSize = 0;
+  std::uint32_t crc = 0;
+
+  // The first input bit not yet decoded: a flip at or after it can be tried from here.
+  std::uint64_t firstOpenBit() const { return inputBytes * 8 - pendingBits; }
+};
+
+struct BlockStart {
+  Snapshot snapshot;
+  std::uint64_t headerEnd = 0;  // bit after the header; 0 while unknown
+};
+
+// What the first pass found: the sign of damage and the snapshots before it.
+struct Survey {
+  std::uint64_t damageBit = 0;
+  bool intact = false;
+  std::deque<Snapshot> spaced;
+  std::deque<BlockStart> blocks;
+};
+
+Snapshot Take(Inflater& inflater, std::uint64_t outputSize, std::uint32_t crc) {
+  auto copy = std::make_shared<Inflater>(inflater);
+  if (!copy->ready()) return {};  // no memory: the stream's start serves instead
+  return {copy, inflater.z().total_in, inflater.pendingBits(), outputSize, crc};
+}
+
+// Notes a block start (the inflater stopped just after an end-of-block code) or a header's end.
+void NoteBlockBoundary(Inflater& inflater, std::uint64_t outputSize, std::uint32_t crc, Survey& survey) {
+  const z_stream& z = inflater.z();
+  const std::uint64_t bit = z.total_in * 8 - inflater.pendingBits();
+  if ((z.data_type & 256) && !survey.blocks.empty() && survey.blocks.back().headerEnd == 0)
+    survey.blocks.back().headerEnd = bit;
+  if (!(z.data_type & 128) || survey.blocks.back().snapshot.firstOpenBit() == bit) return;
+  survey.blocks.push_back({Take(inflater, outputSize, crc), 0});
+  if (survey.blocks.size() > kKeptBlockStarts) survey.blocks.pop_front();
+}
+
+// Inflates `in` up to its first sign of damage, or up to byte `stopByte`, keeping snapshots on the way.
+Survey SurveyStream(std::span<const std::uint8_t> in, std::uint64_t stopByte, const ExpectedOutput& expected,
+                    EntryAllowance& allowance) {
+  Survey survey;
+  survey.blocks.push_back({});
+  Inflater inflater;
+  if (!inflater.ready()) return survey;
+  z_stream& z = inflater.z();
+  std::vector<std::uint8_t> out(kOutputPiece);
+  std::uint32_t crc = 0;
+  std::uint64_t produced = 0;
+  std::uint64_t nextSnapshot = kSnapshotSpacing;
+  for (unsigned calls = 1;; ++calls) {
+    if (calls % kSurveyCallsPerCheck == 0 && !allowance.TimeLeft()) return {};
+    if (z.avail_in == 0 && z.total_in < stopByte) {
+      if (z.total_in >= nextSnapshot) {
+        survey.spaced.push_back(Take(inflater, produced, crc));
+        if (survey.spaced.size() > kKeptSnapshots) survey.spaced.pop_front();
+        nextSnapshot = z.total_in + kSnapshotSpacing;
+      }
+      z.next_in = const_cast<std::uint8_t*>(in.data()) + z.total_in;
+      z.avail_in = static_cast<uInt>(std::min<std::uint64_t>(kSurveyPiece, stopByte - z.total_in));
+    }
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_TREES);
+    const std::size_t chunk = out.size() - z.avail_out;
+    crc = static_cast<std::uint32_t>(crc32(crc, out.data(), static_cast<uInt>(chunk)));
+    produced += chunk;
+    if (produced > expected.size || (expected.xmlText && HoldsForeignByte(out.data(), chunk))) break;
+    if (rc == Z_STREAM_END) {
+      survey.intact = produced == expected.size && crc == expected.crc32;
+      break;
+    }
+    // Z_BUF_ERROR: no progress, so the input is used up before the stream ended.
+    if (rc != Z_OK) break;
+    NoteBlockBoundary(inflater, produced, crc, survey);
+  }
+  survey.damageBit = z.total_in * 8;
+  return survey;
+}
+
+// The `count` (at most 16) input bits from bit `from` on, in stream order from the lowest bit up.
+int BitsAt(std::span<const std::uint8_t> in, std::uint64_t from, unsigned count) {
+  int value = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::uint64_t bit = from + i;
+    value |= ((in[bit / 8] >> (bit % 8)) & 1) << i;
+  }
+  return value;
+}
+
+class CandidateTrial {
+ public:
+  CandidateTrial(std::span<std::uint8_t> in, const ExpectedOutput& expected)
+      : in_(in), expected_(expected), out_(kOutputPiece) {}
+
+  // True when the stream with bit `bit` flipped, inflated from `from`, gives exactly the expected output.
+  bool Restores(std::uint64_t bit, const Snapshot& from) {
+    std::unique_ptr<Inflater> inflater =
+        from.inflater ? std::make_unique<Inflater>(*from.inflater) : std::make_unique<Inflater>();
+    if (!inflater->ready()) return false;
+    z_stream& z = inflater->z();
+    const std::uint64_t drawnBits = from.inputBytes * 8;
+    if (bit < drawnBits) {
+      if (!PrimeFlipped(z, from.firstOpenBit(), drawnBits, bit)) return false;
+      return InflateRest(z, from);
+    }
+    std::uint8_t& byte = in_[bit / 8];
+    const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+    byte ^= mask;
+    const bool restores = InflateRest(z, from);
+    byte ^= mask;
+    return restores;
+  }
+
+ private:
+  // The bit buffer emptied and refilled with the same bits, `bit` flipped.
+  bool PrimeFlipped(z_stream& z, std::uint64_t first, std::uint64_t end, std::uint64_t bit) {
+    if (inflatePrime(&z, -1, 0) != Z_OK) return false;
+    for (std::uint64_t at = first; at < end;) {
+      const auto count = static_cast<unsigned>(std::min<std::uint64_t>(16, end - at));
+      int value = BitsAt(in_, at, count);
+      if (bit >= at && bit < at + count) value ^= 1 << (bit - at);
+      if (inflatePrime(&z, static_cast<int>(count), value) != Z_OK) return false;
+      at += count;
+    }
+    return true;
+  }
+
+  bool InflateRest(z_stream& z, const Snapshot& from) {
+    z.next_in = in_.data() + from.inputBytes;
+    z.avail_in = static_cast<uInt>(in_.size() - from.inputBytes);
+    std::uint64_t produced = from.outputSize;
+    std::uint32_t crc = from.crc;
+    for (;;) {
+      z.next_out = out_.data();
+      z.avail_out = static_cast<uInt>(out_.size());
+      const int rc = inflate(&z, Z_NO_FLUSH);
+      const std::size_t chunk = out_.size() - z.avail_out;
+      produced += chunk;
+      if (produced > expected_.size || (expected_.xmlText && HoldsForeignByte(out_.data(), chunk))) return false;
+      crc = static_cast<std::uint32_t>(crc32(crc, out_.data(), static_cast<uInt>(chunk)));
+      if (rc == Z_STREAM_END) return produced == expected_.size && crc == expected_.crc32;
+      if (rc != Z_OK) return false;  // an error, or the input used up before the stream's end
+    }
+  }
+
+  std::span<std::uint8_t> in_;
+  const ExpectedOutput& expected_;
+  std::vector<std::uint8_t> out_;
+};
+
+// The snapshot nearest before `bit`: the stream's start when none of the kept ones is.
+const Snapshot& NearestBefore(const Survey& survey, std::uint64_t bit) {
+  static const Snapshot kStart;
+  const Snapshot* best = &kStart;
+  auto consider = [&](const Snapshot& s) {
+    if (s.firstOpenBit() <= bit && s.firstOpenBit() >= best->firstOpenBit()) best = &s;
+  };
+  for (const Snapshot& s : survey.spaced) consider(s);
+  for (const BlockStart& b : survey.blocks) consider(b.snapshot);
+  return *best;
+}
+
+struct BitRange {
+  std::uint64_t begin, end;
+  bool Holds(std::uint64_t bit) const { return bit >= begin && bit < end; }
+};
+
+// The search before byte `stopByte` (or before an earlier sign of damage).
+FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t stopByte,
+                              const ExpectedOutput& expected, EntryAllowance& allowance) {
+  FlipSearchResult result;
+  const Survey survey = SurveyStream(compressed, stopByte, expected, allowance);
+  result.damageBit = survey.damageBit;
+  result.alreadyIntact = survey.intact;
+  if (survey.intact || survey.damageBit == 0) return result;
+
+  CandidateTrial trial(compressed, expected);
+  auto tryBit = [&](std::uint64_t bit) { return trial.Restores(bit, NearestBefore(survey, bit)); };
+
+  std::vector<BitRange> headers;
+  for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
+    const std::uint64_t begin = block->snapshot.firstOpenBit();
+    const std::uint64_t end = std::min({block->headerEnd != 0 ? block->headerEnd : survey.damageBit,
+                                        survey.damageBit, begin + kLongestHeaderBits});
+    if (begin >= end) continue;
+    headers.push_back({begin, end});
+    for (std::uint64_t bit = begin; bit < end; ++bit) {
+      if (!allowance.Try()) return result;
+      if (tryBit(bit)) {
+        result.bit = bit;
+        return result;
+      }
+    }
+  }
+  for (std::uint64_t bit = survey.damageBit; bit-- > 0;) {
+    if (std::any_of(headers.begin(), headers.end(), [&](const BitRange& r) { return r.Holds(bit); })) continue;
+    if (!allowance.Try()) return result;
+    if (tryBit(bit)) {
+      result.bit = bit;
+      return result;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                                EntryAllowance& allowance) {
+  if (compressed.empty() || expected.size == 0 || allowance.maxTries() == 0 || !allowance.TimeLeft()) return {};
+  const std::uint64_t end = compressed.size();
+  // Where the stream stops looking like a compressor's output bounds the search far closer than the
+  // end of the stream when inflate itself never fails. A writer that does not always extend its
+  // matches breaks the rule where nothing is damaged: then the bits after that place get their turn.
+  const std::optional<std::uint64_t> unlike = FirstNonconformingBit(compressed, end * 8);
+  if (!unlike) return SearchBefore(compressed, end, expected, allowance);
+  FlipSearchResult first = SearchBefore(compressed, (*unlike + 7) / 8, expected, allowance);
+  if (first.bit || first.alreadyIntact || allowance.exhausted()) return first;
+  return SearchBefore(compressed, end, expected, allowance);
+}

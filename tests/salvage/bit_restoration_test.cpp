@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "package/file_io.h"
 #include "salvage/restore/crc_single_bit.h"
@@ -143,9 +146,7 @@ TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
   FlipBit(damaged, ChosenBit(stream, c));
   ASSERT_NE(Inflated(damaged), plain);
 
-  RestoreLimits limits;  // whatever the machine's speed: every bit may be tried
-  limits.entryTimeBase = limits.entryTimeMax = limits.fileTime = std::chrono::seconds(60);
-  RestoreBudget budget(nullptr, limits);
+  RestoreBudget budget(nullptr);
   EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
   const Bytes before = damaged;
   const FlipSearchResult found =
@@ -197,6 +198,8 @@ TEST(FlippedBitSearchLimits, GarbageStaysWithinTheAllowance) {
     const FlipSearchResult found = FindFlippedBit(garbage, {0x12345678u, 1'000'000, false}, allowance);
     EXPECT_FALSE(found.bit.has_value());
     EXPECT_LE(allowance.tries(), allowance.maxTries());
+    // One try may run past the allowance's work before it is counted, never more than the entry's output.
+    EXPECT_LE(allowance.work(), allowance.maxWork() + 1'000'000 + garbage.size());
   }
   EXPECT_LE(budget.triesSpent(), limits.fileTries);
 }
@@ -321,7 +324,75 @@ TEST(RestoringExtractionBudget, HostileEntriesStayWithinTheFileBudget) {
     EXPECT_FALSE(restoration.RestoreDeflated(entries[i], fd.get(), FromUtf8(scratch / "t.xml"), i % 2 == 0, failure));
   }
   EXPECT_LE(restoration.budget().triesSpent(), limits.fileTries);
+  EXPECT_LE(restoration.budget().workSpent(), limits.fileWork + 90'000 + 30'000);
   EXPECT_TRUE(restoration.restored().empty());
+}
+
+// The budget is work, not time: a file whose entries need more or less of it than they are given comes
+// out the same with both cores busy as alone, byte for byte.
+TEST(RestoringExtractionBudget, TheSameFileComesOutTheSameWithTheOtherCoreBusy) {
+  ScratchDir scratch;
+  ZipBuilder zip;
+  std::vector<SalvageEntry> entries;
+  for (int n = 0; n < 6; ++n) {
+    const Bytes xml = DrawingXml(100 + 40 * n);
+    Bytes packed = RawDeflate(xml);
+    // From a flip close before its sign of damage to one far before it.
+    const std::vector<TracedPiece> literals = [&] {
+      std::vector<TracedPiece> found;
+      for (const TracedPiece& p : TraceDeflate(packed))
+        if (p.kind == DeflatePiece::Literal) found.push_back(p);
+      return found;
+    }();
+    FlipBit(packed, literals[literals.size() * (n + 1) / 8].firstBit);
+    const std::string name = "content" + std::to_string(n) + ".xml";
+    const std::uint64_t at = zip.Header(name, {8, 0, static_cast<std::uint32_t>(packed.size()),
+                                               static_cast<std::uint32_t>(xml.size()), {}, Crc32Of(xml)}, packed);
+    entries.push_back({static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(xml.size()),
+                       FromUtf8(name), at, Crc32Of(xml), true});
+  }
+  const std::string path = scratch / "drawing.odg";
+  WriteFileBytes(path, zip.bytes());
+
+  struct Outcome {
+    std::vector<Bytes> written;
+    std::uint64_t tries = 0, work = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto restoreAll = [&] {
+    RestoreLimits limits;
+    limits.fileWork = 12u << 20;  // enough for some of the entries, not for all
+    BitRestoration restoration(nullptr, limits);
+    UniqueFd fd = OpenForReading(FromUtf8(path));
+    Outcome outcome;
+    for (const SalvageEntry& entry : entries) {
+      const std::string target = scratch / "restored.xml";
+      std::filesystem::remove(target);
+      std::wstring failure;
+      restoration.RestoreDeflated(entry, fd.get(), FromUtf8(target), true, failure);
+      outcome.written.push_back(std::filesystem::exists(target) ? ReadFileBytes(target) : Bytes{});
+    }
+    outcome.tries = restoration.budget().triesSpent();
+    outcome.work = restoration.budget().workSpent();
+    return outcome;
+  };
+
+  const Outcome alone = restoreAll();
+  std::atomic<bool> busy = true;
+  std::vector<std::thread> spinners;
+  for (int t = 0; t < 2; ++t)
+    spinners.emplace_back([&busy] {
+      for (volatile std::uint64_t n = 0; busy.load(std::memory_order_relaxed);) n = n + 1;
+    });
+  const Outcome loaded = restoreAll();
+  busy = false;
+  for (std::thread& t : spinners) t.join();
+
+  EXPECT_TRUE(alone == loaded) << "tries " << alone.tries << " / " << loaded.tries << ", work " << alone.work
+                               << " / " << loaded.work;
+  const auto restored = std::count_if(alone.written.begin(), alone.written.end(), [](const Bytes& b) { return !b.empty(); });
+  EXPECT_GT(restored, 0) << "the budget lets some entries be restored";
+  EXPECT_LT(restored, 6) << "and runs out before the last";
 }
 
 }  // namespace

@@ -161,8 +161,8 @@ int BitsAt(std::span<const std::uint8_t> in, std::uint64_t from, unsigned count)
 
 class CandidateTrial {
  public:
-  CandidateTrial(std::span<std::uint8_t> in, const ExpectedOutput& expected)
-      : in_(in), expected_(expected), out_(kOutputPiece) {}
+  CandidateTrial(std::span<std::uint8_t> in, const ExpectedOutput& expected, EntryAllowance& allowance)
+      : in_(in), expected_(expected), allowance_(allowance), out_(kOutputPiece) {}
 
   // True when the stream with bit `bit` flipped, inflated from `from`, gives exactly the expected output.
   bool Restores(std::uint64_t bit, const Snapshot& from) {
@@ -197,10 +197,18 @@ class CandidateTrial {
     return true;
   }
 
+  // Counts the bytes it decoded as the try's work.
   bool InflateRest(z_stream& z, const Snapshot& from) {
     z.next_in = in_.data() + from.inputBytes;
     z.avail_in = static_cast<uInt>(in_.size() - from.inputBytes);
+    const std::uint64_t inputBefore = z.total_in;
     std::uint64_t produced = from.outputSize;
+    const bool restores = InflateRestCounted(z, from, produced);
+    allowance_.Spend((produced - from.outputSize) + (z.total_in - inputBefore));
+    return restores;
+  }
+
+  bool InflateRestCounted(z_stream& z, const Snapshot& from, std::uint64_t& produced) {
     std::uint32_t crc = from.crc;
     for (;;) {
       z.next_out = out_.data();
@@ -217,6 +225,7 @@ class CandidateTrial {
 
   std::span<std::uint8_t> in_;
   const ExpectedOutput& expected_;
+  EntryAllowance& allowance_;
   std::vector<std::uint8_t> out_;
 };
 
@@ -246,7 +255,7 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
   result.alreadyIntact = survey.intact;
   if (survey.intact || survey.damageBit == 0) return result;
 
-  CandidateTrial trial(compressed, expected);
+  CandidateTrial trial(compressed, expected, allowance);
   auto tryBit = [&](std::uint64_t bit) { return trial.Restores(bit, NearestBefore(survey, bit)); };
 
   std::vector<BitRange> headers;

@@ -4,35 +4,54 @@
 
 namespace {
 
-// The clock is read before every try: a clock read costs tens of nanoseconds, while one try on a large
-// stream can run for tens of milliseconds, and the deadline must hold for those too.
-constexpr std::uint64_t kClockEvery = 1;
+std::uint64_t Left(std::uint64_t limit, std::uint64_t spent) { return limit > spent ? limit - spent : 0; }
 
 }  // namespace
+
+RestoreLimits SmallRestoreLimits() {
+  RestoreLimits limits;
+  limits.fileTries = 512;
+  limits.entryTriesBase = 128;
+  limits.entryTriesPerByte = 1;
+  limits.entryTriesMax = 256;
+  limits.fileWork = 4u << 20;
+  limits.entryWorkBase = 256u << 10;
+  limits.entryWorkPerByte = 4;
+  limits.entryWorkMax = 1u << 20;
+  return limits;
+}
 
 RestoreBudget::RestoreBudget(const MainFrameSurface* frame, RestoreLimits limits)
     : frame_(frame), limits_(limits), fileDeadline_(std::chrono::steady_clock::now() + limits.fileTime) {}
 
 EntryAllowance RestoreBudget::ForEntry(std::uint64_t compressedSize, std::uint64_t uncompressedSize) {
-  const std::uint64_t tries =
-      std::min(limits_.entryTriesBase + limits_.entryTriesPerByte * compressedSize, limits_.entryTriesMax);
-  const std::uint64_t fileLeft = limits_.fileTries > triesSpent_ ? limits_.fileTries - triesSpent_ : 0;
-  const auto time = std::min(limits_.entryTimeBase + limits_.entryTimePerMiB * static_cast<long>(uncompressedSize >> 20),
-                             limits_.entryTimeMax);
-  const auto deadline = std::min(std::chrono::steady_clock::now() + time, fileDeadline_);
-  return EntryAllowance(*this, std::min(tries, fileLeft), deadline);
+  const RestoreLimits& l = limits_;
+  // Sizes come from headers: the products are kept from overflowing before the maximum applies.
+  const std::uint64_t tries = std::min(l.entryTriesBase + l.entryTriesPerByte * std::min<std::uint64_t>(compressedSize, 1ull << 40),
+                                       l.entryTriesMax);
+  const std::uint64_t work = std::min(l.entryWorkBase + l.entryWorkPerByte * std::min<std::uint64_t>(uncompressedSize, 1ull << 40),
+                                      l.entryWorkMax);
+  const auto deadline = std::min(std::chrono::steady_clock::now() + l.entryTime, fileDeadline_);
+  return EntryAllowance(*this, std::min(tries, Left(l.fileTries, triesSpent_)),
+                        std::min(work, Left(l.fileWork, workSpent_)), deadline);
 }
 
 bool EntryAllowance::Try() {
   if (exhausted_) return false;
-  if (tries_ >= maxTries_ || !budget_.running() ||
-      (tries_ % kClockEvery == 0 && std::chrono::steady_clock::now() >= deadline_)) {
+  // The clock is read before every try: the safety net must hold even for one long try.
+  if (tries_ >= maxTries_ || work_ >= maxWork_ || !budget_.running() ||
+      std::chrono::steady_clock::now() >= deadline_) {
     exhausted_ = true;
     return false;
   }
   ++tries_;
   ++budget_.triesSpent_;
   return true;
+}
+
+void EntryAllowance::Spend(std::uint64_t work) {
+  work_ += work;
+  budget_.workSpent_ += work;
 }
 
 bool EntryAllowance::TimeLeft() const {

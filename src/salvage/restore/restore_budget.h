@@ -1,7 +1,9 @@
 #pragma once
-// What the search for a flipped bit may spend. One budget serves one damaged file; each entry draws an
-// allowance from it, scaled to the entry's size, so a file of hostile garbage costs at most a few
-// seconds more whatever it claims, and the processing flag (Stop) ends a search at its next try.
+// What the search for flipped bits may spend. One budget serves one damaged file; each entry draws an
+// allowance from it, scaled to the entry's size. The budget is work, counted the same way on every
+// machine (tries, and bytes decoded while trying), so a file gives the same result alone, beside other
+// work or on a slower machine. A generous clock serves only as the safety net for hostile input; the
+// processing flag (Stop) ends a search at its next try.
 
 #include <chrono>
 #include <cstdint>
@@ -9,41 +11,56 @@
 #include "salvage/job_surface.h"
 
 struct RestoreLimits {
-  std::chrono::milliseconds fileTime{4000};
-  std::uint64_t fileTries = 1'000'000;
-  // An entry gets the base plus a share per compressed byte (tries) or per uncompressed MiB (time), up
-  // to the maximum; always within what the file has left. One try per bit reaches every bit of a
+  // Safety nets only: on any input the work limits below end a search long before these.
+  std::chrono::milliseconds fileTime{60'000};
+  std::chrono::milliseconds entryTime{20'000};
+  // An entry gets the base plus a share per compressed byte (tries) or per uncompressed byte (work),
+  // up to the maximum; always within what the file has left. One try per bit reaches every bit of a
   // small part.
+  std::uint64_t fileTries = 1'000'000;
   std::uint64_t entryTriesBase = 4096;
   std::uint64_t entryTriesPerByte = 8;
   std::uint64_t entryTriesMax = 262'144;
-  std::chrono::milliseconds entryTimeBase{400};
-  std::chrono::milliseconds entryTimePerMiB{150};
-  std::chrono::milliseconds entryTimeMax{2500};
+  // Work: bytes of output decoded by the tries.
+  std::uint64_t fileWork = std::uint64_t{4} << 30;
+  std::uint64_t entryWorkBase = std::uint64_t{128} << 20;
+  std::uint64_t entryWorkPerByte = 64;
+  std::uint64_t entryWorkMax = std::uint64_t{2} << 30;
 };
+
+// Limits for the fuzz targets: the same search, a few hundred tries per file.
+RestoreLimits SmallRestoreLimits();
 
 class RestoreBudget;
 
-// One entry's share. Try() counts a candidate and says whether it may be tried.
+// One entry's share. Try() counts a candidate and says whether it may be tried; Spend() counts the
+// work a try did.
 class EntryAllowance {
  public:
   bool Try();
-  // Whether work that is not a try (the first pass over the stream) may go on: time left, no Stop.
+  void Spend(std::uint64_t work);
+  // Whether work that is not a try (the first pass over the stream) may go on: no Stop, and the
+  // safety net's time left.
   bool TimeLeft() const;
   std::uint64_t tries() const { return tries_; }
   std::uint64_t maxTries() const { return maxTries_; }
+  std::uint64_t work() const { return work_; }
+  std::uint64_t maxWork() const { return maxWork_; }
   // True once a try was refused (budget, time or Stop).
   bool exhausted() const { return exhausted_; }
 
  private:
   friend class RestoreBudget;
-  EntryAllowance(RestoreBudget& budget, std::uint64_t maxTries, std::chrono::steady_clock::time_point deadline)
-      : budget_(budget), maxTries_(maxTries), deadline_(deadline) {}
+  EntryAllowance(RestoreBudget& budget, std::uint64_t maxTries, std::uint64_t maxWork,
+                 std::chrono::steady_clock::time_point deadline)
+      : budget_(budget), maxTries_(maxTries), maxWork_(maxWork), deadline_(deadline) {}
 
   RestoreBudget& budget_;
   std::uint64_t maxTries_;
+  std::uint64_t maxWork_;
   std::chrono::steady_clock::time_point deadline_;
   std::uint64_t tries_ = 0;
+  std::uint64_t work_ = 0;
   bool exhausted_ = false;
 };
 
@@ -54,6 +71,7 @@ class RestoreBudget {
 
   EntryAllowance ForEntry(std::uint64_t compressedSize, std::uint64_t uncompressedSize);
   std::uint64_t triesSpent() const { return triesSpent_; }
+  std::uint64_t workSpent() const { return workSpent_; }
   const RestoreLimits& limits() const { return limits_; }
   // False once the Stop flag is cleared.
   bool running() const { return !frame_ || frame_->IsProcessing(); }
@@ -65,4 +83,5 @@ class RestoreBudget {
   RestoreLimits limits_;
   std::chrono::steady_clock::time_point fileDeadline_;
   std::uint64_t triesSpent_ = 0;
+  std::uint64_t workSpent_ = 0;
 };

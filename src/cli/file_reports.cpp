@@ -12,6 +12,7 @@ const char* RepairOutcomeName(RepairOutcome outcome) {
     case RepairOutcome::NotOpened: return "not-opened";
     case RepairOutcome::Stopped: return "stopped";
     case RepairOutcome::Failed: return "failed";
+    case RepairOutcome::KeysLost: return "keys-lost";
   }
   return "failed";
 }
@@ -52,6 +53,7 @@ std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
     report.bitsRestored = repair.bitsRestored;
     report.damagedParts = repair.damagedParts;
     report.lostParts = repair.lostParts;
+    report.encrypted = repair.encrypted;
     // The system's own words (a message, a "could not be ..." line) say more than the job's summary.
     const std::wstring trouble = in.surface->RowTrouble(static_cast<int>(i));
     if (repair.outcome != RepairOutcome::Repaired) report.reason = trouble.empty() ? repair.reason : trouble;

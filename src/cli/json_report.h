@@ -8,7 +8,8 @@
 
 struct FileReport {
   std::wstring file;     // as given on the command line
-  std::string outcome;   // "repaired", "saved", "nothing-found", "not-opened", "stopped", "failed", "not-saved"
+  std::string outcome;   // "repaired", "saved", "nothing-found", "not-opened", "stopped", "failed", "not-saved",
+                         // "keys-lost"
   int entriesFound = 0;
   int entriesWritten = 0;
   std::vector<std::string> placeholders;  // part names ('/' separators) that got the "picture lost" picture
@@ -17,6 +18,7 @@ struct FileReport {
   std::vector<std::string> bitsRestored;       // entries whose one damaged bit was restored exactly
   std::vector<std::string> damagedParts;  // entries kept as found although they disagree with their CRC-32
   std::vector<std::string> lostParts;     // entries left out, and content.xml when the empty document took its place
+  bool encrypted = false;                 // password-protected
   std::wstring outputArchive;             // the ODREP_ file written; empty when none
   std::wstring reason;                    // why the file was not repaired or saved; empty when it was
   struct LeftOut {

@@ -9,6 +9,7 @@
 #include "archive/wide_text.h"
 #include "archive/writer_plain_entry.h"
 #include "package/file_io.h"
+#include "package/locked/locked_parts.h"
 #include "package/package_consistency.h"
 #include "package/package_files.h"
 #include "package/package_manifest.h"
@@ -87,6 +88,8 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
   }
   if (fstat(archive.fd(), &archiveFile_) != 0) archiveFile_ = {};
   rootLength_ = static_cast<std::int32_t>(root.size());
+  lockedParts_.clear();
+  for (const auto& [part, data] : ReadLockedParts(root)) lockedParts_.insert(part);
   std::vector<std::string> packedParts;
   AddMimetypeFirst(root, writer, outcome, packedParts);
   AddFolderFiles(root, writer, outcome, packedParts);
@@ -102,7 +105,12 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
 bool FolderZipper::AddFile(ArchiveWriter writer, const std::wstring& name, const std::wstring& path,
                            ZipOutcome& outcome, std::vector<std::string>& packedParts) {
   errno = 0;
-  const bool plainStored = name == kMimetype;
+  std::string part;
+  const bool named = ToLatin1(name, part);
+  // An encrypted part goes in stored, as LibreOffice writes it: its bytes were compressed before they
+  // were encrypted, and compressing them again would only wrap them in a layer LibreOffice does not
+  // expect.
+  const bool plainStored = name == kMimetype || (named && lockedParts_.contains(part));
   const std::int32_t code = plainStored ? ArchiveWriterAddPlainStored(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE)
                                         : ArchiveWriterAdd(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE);
   const int error = errno;
@@ -110,8 +118,7 @@ bool FolderZipper::AddFile(ArchiveWriter writer, const std::wstring& name, const
     outcome.leftOut.push_back({name, FailureText(code, error)});
     return false;
   }
-  std::string part;
-  if (ToLatin1(name, part)) packedParts.push_back(std::move(part));
+  if (named) packedParts.push_back(std::move(part));
   return true;
 }
 

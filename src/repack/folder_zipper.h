@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ class FolderZipper {
   // recognised; the top-level META-INF/manifest.xml goes last, as LibreOffice writes it, so that it can
   // leave out what the archive lacks: when a file could not be added, the manifest packed lists only the
   // files that went in (a manifest naming a missing file makes LibreOffice refuse the whole drawing).
-  // Every other entry follows the writer's rules. An empty folder gives a valid archive without
+  // An encrypted part (its manifest entry carries encryption data) goes in stored, as it is. Every
+  // other entry follows the writer's rules. An empty folder gives a valid archive without
   // entries; a folder that cannot be read gives no archive at all. The archive replaces a file of that
   // name only once it is complete: a failure leaves no archive behind and an earlier one untouched.
   ZipOutcome ZipFolder(const std::wstring& folder, const std::wstring& archivePath);
@@ -55,5 +57,6 @@ class FolderZipper {
                        const std::vector<std::string>& packedParts);
 
   std::int32_t rootLength_ = 0;
+  std::set<std::string> lockedParts_;  // the folder's encrypted parts, by part name
   struct stat archiveFile_ {};  // the archive being written, never packed into itself
 };

@@ -8,6 +8,7 @@
 
 #include "archive/wide_text.h"
 #include "package/file_io.h"
+#include "package/locked/locked_parts.h"
 #include "package/package_files.h"
 #include "package/package_pictures.h"
 
@@ -39,9 +40,16 @@ bool IsMediaFile(std::wstring_view fileName) {
 
 bool CopyMediaFiles(const std::wstring& sourceFolder, int mediaFolderFd, std::wstring& failure) {
   bool allCopied = true;
+  // An encrypted picture is no picture anyone can look at outside its package.
+  const std::map<std::string, PartEncryption> locked = ReadLockedParts(sourceFolder);
+  const auto isLocked = [&](const std::wstring& path) {
+    std::string part;
+    return !locked.empty() && path.size() > sourceFolder.size() &&
+           ToLatin1(path.substr(sourceFolder.size() + 1), part) && locked.contains(part);
+  };
   WalkFolderFiles(sourceFolder, {[&](const std::wstring& path) {
                                    const std::wstring name = FileNameOf(path);
-                                   if (!IsMediaFile(name) || IsLostPicturePlaceholder(path)) return;
+                                   if (!IsMediaFile(name) || IsLostPicturePlaceholder(path) || isLocked(path)) return;
                                    const std::wstring reason = CopyFileReplacing(path, mediaFolderFd, name);
                                    if (reason.empty()) return;
                                    if (allCopied) failure = name + L": " + reason;

@@ -3,6 +3,7 @@
 #include "archive/wide_text.h"
 #include "package/default_content.h"
 #include "package/document_type.h"
+#include "package/locked/locked_parts.h"
 #include "package/package_consistency.h"
 #include "package/package_files.h"
 #include "package/xml/xml_rescue.h"
@@ -46,17 +47,35 @@ bool RescueSpokeOfContent(const std::vector<RescuedPart>& rescued) {
   return false;
 }
 
+std::set<std::string> NamesOf(const std::map<std::string, PartEncryption>& locked) {
+  std::set<std::string> names;
+  for (const auto& [part, data] : locked) names.insert(part);
+  return names;
+}
+
 }  // namespace
 
 PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench) {
   PackageStepResult result;
+  // Encrypted parts whose keys went with the manifest can never be read by anyone: an empty document in
+  // their place would only pass for a rescue.
+  if (LockedWithoutKeys(folder)) {
+    workbench.AppendLogLine(path + L" is password-protected and its keys were lost with its manifest; it cannot be "
+                                   L"recovered....\r\n",
+                            kBlack);
+    result.keysLost = true;
+    return result;
+  }
+  const std::set<std::string> locked = NamesOf(ReadLockedParts(folder));
+  result.encrypted = !locked.empty();
   // The type is read before the rescue removes or cuts anything: damaged parts still tell it up to
   // their damage.
   const std::string mediaType = DetectPackageMediaType(folder, path);
   const DocumentKind kind = KindOfMediaType(mediaType);
-  const std::vector<RescuedPart> rescued = RescueXmlParts(folder, kind);
+  const std::vector<RescuedPart> rescued = RescueXmlParts(folder, kind, locked);
   // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
-  const bool contentGivesWay = !HasKeptContent(folder);
+  // An encrypted one is measured by nothing: its bytes are kept whatever their length.
+  const bool contentGivesWay = !locked.contains(kContentPart) && !HasKeptContent(folder);
   const bool contentFound = PathExists(PartPath(folder, kContentPart));
   const bool defaultWritten = contentGivesWay && WriteDefaultContent(folder, kind);
   for (const RescuedPart& part : rescued) {
@@ -71,5 +90,9 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   // A salvaged document only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
   result.placeholders = MakeConsistentPackage(folder, mediaType).placeholders;
+  if (result.encrypted)
+    workbench.AppendLogLine(path + L" is password-protected; its parts were kept as they are, and LibreOffice will "
+                                   L"ask for the password....\r\n",
+                            kBlack);
   return result;
 }

@@ -106,6 +106,18 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     for (const std::wstring& name : notes.refused) report.refusedParts.push_back(PartNameOf(name));
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
+    // Nothing of it can be read, so nothing is marked for saving: an archive of what cannot be opened
+    // would only pass for a rescue.
+    if (package.keysLost) {
+      workbench.AppendLogLine(kSeparatorLine, kBlack);
+      RepairReport lost = Outcome(RepairOutcome::KeysLost, L"password-protected, and its keys were lost with its manifest");
+      lost.entriesFound = report.entriesFound;
+      lost.entriesWritten = report.entriesWritten;
+      lost.bitsRestored = std::move(report.bitsRestored);
+      lost.encrypted = true;
+      return lost;
+    }
+    report.encrypted = package.encrypted;
     report.mendedParts = std::move(package.mendedParts);
     report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);

@@ -15,6 +15,7 @@ enum class RepairOutcome {
   NotOpened,     // the file could not be opened
   Stopped,       // the user stopped the job before this row
   Failed,        // the system failed while the row was handled (logged)
+  KeysLost,      // password-protected, and the keys to its parts were lost with its manifest (logged)
 };
 
 // The non-window half of the Repair command, on the interface thread before the worker starts: clears
@@ -41,6 +42,7 @@ struct RepairReport {
   // The entries among them that the system refused to write: a file saved from this repair is incomplete.
   std::vector<std::string> refusedParts;
   std::wstring reason;     // why the row was not repaired (empty when it was)
+  bool encrypted = false;  // password-protected: its encrypted parts were kept as they were found
 };
 
 // The job itself; returns each row's report, in list order.

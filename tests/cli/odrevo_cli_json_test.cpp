@@ -46,7 +46,7 @@ TEST_F(CliJsonTest, OneObjectPerFileInsteadOfTheLog) {
 
   EXPECT_TRUE(Has(lines[0], "{\"file\":\"" + drawing + "\",\"outcome\":\"saved\",")) << lines[0];
   EXPECT_TRUE(Has(lines[0], "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],\"parts_damaged\":[],"
-                            "\"parts_lost\":[],"
+                            "\"parts_lost\":[],\"encrypted\":false,"
                             "\"output_archive\":\"" + scratch.path() +
                                 "/out/ODREP_shapes_text.odg\",\"reason\":null,\"entries_left_out\":[]}"))
       << lines[0];
@@ -55,7 +55,7 @@ TEST_F(CliJsonTest, OneObjectPerFileInsteadOfTheLog) {
   EXPECT_EQ(lines[2], "{\"file\":\"" + missing +
                           "\",\"outcome\":\"not-opened\",\"entries_found\":0,\"entries_written\":0,"
                           "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],\"parts_damaged\":[],"
-                          "\"parts_lost\":[],\"output_archive\":null,\"reason\":\"" +
+                          "\"parts_lost\":[],\"encrypted\":false,\"output_archive\":null,\"reason\":\"" +
                           ToUtf8(SystemErrorText(ENOENT)) + "\",\"entries_left_out\":[]}");
   EXPECT_TRUE(Has(lines[3], "\"outcome\":\"nothing-found\",\"entries_found\":0,")) << lines[3];
   EXPECT_TRUE(Has(lines[3], "\"output_archive\":null,\"reason\":\"")) << lines[3];

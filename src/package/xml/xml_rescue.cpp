@@ -55,10 +55,11 @@ bool IsXmlPartName(std::string_view part) {
   return true;
 }
 
-std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind) {
+std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind,
+                                        const std::set<std::string>& locked) {
   std::vector<RescuedPart> rescued;
   for (const std::string& part : ListPackageParts(folder)) {
-    if (!IsXmlPartName(part)) continue;
+    if (!IsXmlPartName(part) || locked.contains(part)) continue;
     const bool isContent = part == kContentPart;
     const std::wstring path = PartPath(folder, part);
     if (IsEmptyFile(path)) continue;

@@ -17,6 +17,7 @@
 // content then takes its place, as it does for a content.xml that keeps no office:document-content of
 // the ODF office namespace. Runs after extraction and before the default content is written.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ struct RescuedPart {
 };
 
 // Rescues the XML parts of `folder`, a package of `kind` (which body a mended content.xml gets); returns
-// the parts that were damaged, in walk order.
-std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind = DocumentKind::Drawing);
+// the parts that were damaged, in walk order. The parts named in `locked` (encrypted: their bytes are
+// no XML to read) are left exactly as they are.
+std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind kind = DocumentKind::Drawing,
+                                        const std::set<std::string>& locked = {});
 
 // True for a part name that ends in ".xml" (any case).
 bool IsXmlPartName(std::string_view part);

@@ -1,7 +1,11 @@
 #include "repack/save_job.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "archive/wide_text.h"
 #include "repack/folder_zipper.h"
@@ -18,6 +22,21 @@ namespace {
 bool IsExistingFolder(const std::wstring& path) {
   struct stat st;
   return !path.empty() && stat(ToFsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A row whose scan found nothing has an empty per-file folder: packing it would give an archive of no
+// entries, which no program opens. A folder that cannot be read is left to the zipper, which says why.
+bool HoldsNothing(const std::wstring& folder) {
+  DIR* listing = ::opendir(ToFsPath(folder).c_str());
+  if (!listing) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(listing))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  ::closedir(listing);
+  return empty;
 }
 
 std::wstring WithSeparator(const std::wstring& folder) {
@@ -114,6 +133,11 @@ SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const st
 
 namespace {
 
+// True when the row left an archive in the destination.
+bool WroteArchive(const SavedRow& row) {
+  return row.outcome == SaveOutcome::Saved || row.outcome == SaveOutcome::SavedIncomplete;
+}
+
 // The closing message says how many files were saved and how many were not; it points at the
 // destination only when something was written there.
 void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination, int savedCount) {
@@ -133,14 +157,19 @@ void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestinat
   params.mainFrame->SetProcessing(false);
   workbench.ShowTotalProgressRow(false);
   workbench.Relayout();
+  const std::wstring counts =
+      L"<br>" + std::to_wstring(savedCount) + L" file(s) saved, " + std::to_wstring(rows - savedCount) + L" not saved.";
+  // A save that wrote nothing must not end as if it had, nor point at a folder it left as it was.
+  if (savedCount == 0) {
+    workbench.MessageBox(L"No file was saved." + counts, kMbInformation, true);
+    return;
+  }
   // The folder as typed goes into mark-up, so it is escaped: a name with '<', '&' or a quote shows as
   // typed and cannot add mark-up of its own.
   const std::wstring shown = EscapeHtml(typedDestination);
-  std::wstring text = L"File(s) saving process has been completed.";
-  if (savedCount > 0) text += L"Saved file(s) location is:<br><a href='" + shown + L"'>" + shown + L"</a>";
-  text += L"<br>" + std::to_wstring(savedCount) + L" file(s) saved, " + std::to_wstring(rows - savedCount) +
-          L" not saved.";
-  workbench.MessageBox(text, kMbInformation, true);
+  workbench.MessageBox(L"File(s) saving process has been completed.Saved file(s) location is:<br><a href='" + shown +
+                           L"'>" + shown + L"</a>" + counts,
+                       kMbInformation, true);
 }
 
 }  // namespace
@@ -190,19 +219,19 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
                      L" file is not saving as process has been stop by the user.... \r\n",
                      L" not saved....\r\n");
       break;
+    } else if (const std::wstring source = PerFileFolderPath(workingFolder, path, row); HoldsNothing(source)) {
+      workbench.AppendLogLine(path + L" nothing could be recovered from this file; no file was written....\r\n", kRed);
+      result.outcome = SaveOutcome::NothingRecovered;
     } else {
       bool passedOverInput = false;
       const std::wstring name = names.Claim(destination, FileNameOf(path), &passedOverInput);
-      result = SaveRow(workbench, path, PerFileFolderPath(workingFolder, path, row), destination, name,
-                       passedOverInput);
+      result = SaveRow(workbench, path, source, destination, name, passedOverInput);
     }
     workbench.AppendLogLine(kSeparatorLine, kBlack);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
-  int savedCount = 0;
-  for (const SavedRow& row : saved)
-    if (row.outcome == SaveOutcome::Saved || row.outcome == SaveOutcome::SavedIncomplete) ++savedCount;
-  FinishSaving(params, rows, typedDestination, savedCount);
+  FinishSaving(params, rows, typedDestination,
+               static_cast<int>(std::count_if(saved.begin(), saved.end(), WroteArchive)));
   return saved;
 }
 

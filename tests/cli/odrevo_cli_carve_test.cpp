@@ -106,6 +106,27 @@ TEST_F(CliCarveTest, FragmentedDocumentComesBackWhole) {
   }
 }
 
+// With -j the documents are repaired side by side, yet the reports come in the order found and two
+// documents of one title get the same names as in a run with one worker.
+TEST_F(CliCarveTest, WorkersKeepTheOrderAndTheNames) {
+  std::vector<Bytes> parts;
+  for (int i = 0; i < 8; ++i) {
+    parts.push_back(Filler(1000 + 333 * i));
+    parts.push_back(TextDocument("words " + std::to_string(i), i % 3 == 0 ? "Same" : "", 5000 * (i % 4)));
+  }
+  WriteFileBytes(scratch / "card.img", Joined(parts));
+  std::filesystem::create_directories(scratch / "one");
+  const CliChild one = RunCliChild(scratch.path(), {"--carve", "--json", "-d", scratch / "one", scratch / "card.img"});
+  const CliChild many =
+      RunCliChild(scratch.path(), {"--carve", "-j", "3", "--json", "-d", scratch / "out", scratch / "card.img"});
+  EXPECT_EQ(many.status, 0) << many.out << many.err;
+  std::string expected = one.out;
+  for (std::size_t at = 0; (at = expected.find(scratch / "one/", at)) != std::string::npos;)
+    expected.replace(at, (scratch / "one/").size(), scratch / "out/");
+  EXPECT_EQ(many.out, expected);
+  EXPECT_TRUE(FileExists(Out("Same (3).odt")));
+}
+
 TEST_F(CliCarveTest, RefusesWhatCannotBeCarved) {
   const CliChild noFolder = RunCliChild(scratch.path(), {"--carve", scratch / "out"});
   EXPECT_EQ(noFolder.status, 2);

@@ -116,7 +116,7 @@ class CarveRun {
     progress_.Erase();
     summary_.bytesRead += outcome.bytesRead;
     summary_.unreadableBytes += outcome.unreadableBytes;
-    summary_.stopped = summary_.stopped || outcome.stopped;
+    summary_.searchStopped = summary_.searchStopped || outcome.stopped;
   }
 
   int Finish() {
@@ -125,9 +125,9 @@ class CarveRun {
     else std::fputs(summary_.Line().c_str(), stdout);
     std::fflush(stdout);
     if (refused_) return kExitUsage;
-    const bool whole = summary_.imagesFailed == 0 && !summary_.stopped && summary_.documents > 0 &&
+    const bool whole = summary_.imagesFailed == 0 && !summary_.searchStopped && summary_.documents > 0 &&
                        summary_.saved == summary_.documents && allWhole_;
-    return whole ? kExitRepaired : kExitNotRepaired;
+    return ExitStatusOf(whole);
   }
 
  private:

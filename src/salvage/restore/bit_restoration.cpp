@@ -73,6 +73,7 @@ bool BitRestoration::RestoreStored(const SalvageEntry& entry, int fd) {
   const std::optional<std::uint64_t> bit = LocateFlippedBit(*crc, entry.crc32, entry.compressedSize);
   if (!bit || !FlipBitInFile(fd, *bit)) return false;
   restored_.push_back(entry.name);
+  restoredBits_.push_back(1);
   return true;
 }
 
@@ -95,7 +96,9 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
   EntryAllowance allowance = budget_.ForEntry(compressed.size(), entry.uncompressedSize);
   const FlipSearchResult found = FindFlippedBit(compressed, expected, allowance);
   if (!found.bit) return false;
-  compressed[*found.bit / 8] ^= static_cast<std::uint8_t>(1u << (*found.bit % 8));
+  for (const std::optional<std::uint64_t>& bit : {found.bit, found.secondBit})
+    if (bit) compressed[*bit / 8] ^= static_cast<std::uint8_t>(1u << (*bit % 8));
+  // Two flips are accepted on the exact CRC-32 and size that InflateExactly checks below.
 
   PendingFile target(targetPath);
   if (!target.valid()) {
@@ -108,5 +111,6 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
     return false;
   }
   restored_.push_back(entry.name);
+  restoredBits_.push_back(found.secondBit ? 2 : 1);
   return true;
 }

@@ -121,8 +121,8 @@ std::string UsageText() {
          "  --json            print one JSON object per file on stdout instead of the log:\n"
          "                    file, outcome, entries_found, entries_written,\n"
          "                    placeholders_written, parts_mended, resyncs, bits_restored,\n"
-         "                    parts_lost, encrypted, output_archive, reason,\n"
-         "                    entries_left_out\n"
+         "                    parts_damaged, parts_lost, encrypted, output_archive,\n"
+         "                    reason, entries_left_out\n"
          "  -r                repair every OpenDocument file (.odg, .odt, .ods, .odp and\n"
          "                    their templates, any letter case) below each FOLDER;\n"
          "                    symbolic links below it are not followed. With -d, each\n"
@@ -148,9 +148,10 @@ std::string UsageText() {
          "ODREP_<name> (2).odg, (3), ...\n"
          "With -r or -j each file is repaired and saved on its own, its lines written together,\n"
          "and a last line (with --json a last object, \"summary\") counts the files repaired,\n"
-         "saved, not saved and failed.\n"
-         "Ctrl-C stops the repair (or the save) after the file being handled; the files not\n"
-         "reached are reported.\n"
+         "saved, not saved, failed and stopped.\n"
+         "Ctrl-C, SIGTERM and SIGHUP stop the repair (or the save) after the file being\n"
+         "handled; the files not reached are reported, and nothing half written is left.\n"
          "Exit status: 0 when every file was repaired (and, with -d, saved), 1 when any could\n"
-         "not be opened, yielded nothing or could not be saved, 2 for a usage error.\n";
+         "not be opened, yielded nothing or could not be saved whole, 2 for a usage error,\n"
+         "128 + the signal when a stop came before all was done.\n";
 }

@@ -22,8 +22,12 @@ if [ "$target" = all ]; then
   exit 0
 fi
 
-CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DODREVO_FUZZ=ON -DODREVO_BUILD_TESTS=OFF \
-  -DODREVO_BUILD_BENCH=OFF -DODREVO_BUILD_WINDOW=OFF >/dev/null
+# A build folder that is already configured for fuzzing (CI's sanitizer build, which has the tests too)
+# is used as it stands: configuring it again here would change its build type and rebuild everything.
+if ! grep -qs '^ODREVO_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+  CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DODREVO_FUZZ=ON -DODREVO_BUILD_TESTS=OFF \
+    -DODREVO_BUILD_BENCH=OFF -DODREVO_BUILD_WINDOW=OFF >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)" --target "$target" >/dev/null
 
 corpus=$build/corpus/$target

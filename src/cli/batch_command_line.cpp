@@ -113,13 +113,19 @@ class BatchRun {
     if (options_.json) std::printf("%s\n", summary_.Json().c_str());
     else std::fputs(summary_.Line().c_str(), stdout);
     std::fflush(stdout);
-    return allWhole_ && !Interrupted() ? kExitRepaired : kExitNotRepaired;
+    return ExitStatusOf(allWhole_ && !walkCut_);
   }
 
  private:
   void HandOutNext() {
     WalkedFile file;
-    if (Interrupted() || !walk_.Next(file)) {
+    if (Interrupted()) {
+      // A stop that came after the last file was handed out cut nothing short.
+      walkCut_ = walk_.Next(file);
+      searchEnded_ = true;
+      return;
+    }
+    if (!walk_.Next(file)) {
       searchEnded_ = true;
       return;
     }
@@ -204,6 +210,7 @@ class BatchRun {
   BatchProgress progress_;
   std::size_t handedOut_ = 0, written_ = 0;
   bool searchEnded_ = false;
+  bool walkCut_ = false;  // a stop ended the search while files were left
   bool allWhole_ = true;
 };
 

@@ -88,7 +88,7 @@ BatchFileResult RepairOneFile(const BatchFile& work, bool media, bool json) {
   const std::vector<std::wstring> shown{work.file.shown}, paths{work.file.path};
   BatchFileResult result;
   result.report = MakeFileReports({&shown, &paths, &repairs, saving ? &saves : nullptr, &surface}).front();
-  result.whole = repairs[0].outcome == RepairOutcome::Repaired && (!saving || saves[0].outcome == SaveOutcome::Saved);
+  result.whole = RepairedWhole(repairs[0]) && (!saving || saves[0].outcome == SaveOutcome::Saved);
   result.output = surface.TakeHeldOutput();
   if (ownFolder) RemoveOwnWorkingFolder(folder);
   return result;

@@ -31,14 +31,18 @@ std::string CarvedReportJson(const CarvedReport& carved) {
   return "{\"image\":" + JsonString(carved.image) + ",\"offset\":" + std::to_string(found.offset) +
          ",\"length\":" + std::to_string(found.length) + ",\"pieces\":" + std::to_string(found.pieces.size()) +
          ",\"type\":" + JsonString(FromUtf8(found.start.mediaType)) + ",\"ended_by\":\"" +
-         EndedByName(found.endedBy) + "\"," + report.substr(1);
+         EndedByName(found.endedBy) + "\",\"entries_unproven\":" + std::to_string(found.entriesUnproven) + "," +
+         report.substr(1);
 }
 
 std::wstring CarvedDocumentLine(const CarvedReport& carved) {
   const FoundDocument& found = carved.found;
   return carved.image + L" at byte " + std::to_wstring(found.offset) + L": " + FromUtf8(found.start.extension) +
          L" document, " + std::to_wstring(found.length) + L" bytes in " + std::to_wstring(found.pieces.size()) +
-         (found.pieces.size() == 1 ? L" piece, " : L" pieces, ") + EndedByText(found.endedBy);
+         (found.pieces.size() == 1 ? L" piece, " : L" pieces, ") + EndedByText(found.endedBy) +
+         (found.entriesUnproven > 0
+              ? L"; " + std::to_wstring(found.entriesUnproven) + L" entries cut by foreign data could not be put together"
+              : L"");
 }
 
 void CarveSummary::Count(const FileReport& report) {

@@ -14,7 +14,8 @@ struct CarvedReport {
   FileReport report;
 };
 
-// One line of JSON: "image", "offset", "length", "pieces", "type", "ended_by", then the fields of the
+// One line of JSON: "image", "offset", "length", "pieces", "type", "ended_by", "entries_unproven" (entries
+// of a fragmented document cut by foreign data where no cut proved by CRC-32), then the fields of the
 // file report (outcome, parts_lost, output_archive, ...).
 std::string CarvedReportJson(const CarvedReport& carved);
 

@@ -34,6 +34,10 @@ void ApplySave(const ReportInputs& in, std::size_t i, FileReport& report) {
 
 }  // namespace
 
+bool RepairedWhole(const RepairReport& repair) {
+  return repair.outcome == RepairOutcome::Repaired && repair.refusedParts.empty();
+}
+
 std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
   std::vector<FileReport> reports;
   for (std::size_t i = 0; i < in.repairs->size(); ++i) {
@@ -47,6 +51,7 @@ std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
     report.mendedParts = repair.mendedParts;
     report.resyncs = repair.resyncs;
     report.bitsRestored = repair.bitsRestored;
+    report.damagedParts = repair.damagedParts;
     report.lostParts = repair.lostParts;
     report.encrypted = repair.encrypted;
     // The system's own words (a message, a "could not be ..." line) say more than the job's summary.
@@ -55,6 +60,9 @@ std::vector<FileReport> MakeFileReports(const ReportInputs& in) {
     else if (in.saves) report.reason = trouble;
     ApplySave(in, i, report);
     if (report.outcome == "saved") report.reason.clear();
+    if ((report.outcome == "saved" || report.outcome == "repaired") && !repair.refusedParts.empty())
+      report.reason = (report.outcome == "saved" ? L"the saved archive is incomplete: " : L"") +
+                      std::to_wstring(repair.refusedParts.size()) + L" entries could not be written";
     reports.push_back(std::move(report));
   }
   return reports;

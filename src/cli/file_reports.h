@@ -18,3 +18,6 @@ struct ReportInputs {
 };
 
 std::vector<FileReport> MakeFileReports(const ReportInputs& in);
+
+// True when the row was repaired and every entry found could be written: the exit status is 0 only then.
+bool RepairedWhole(const RepairReport& repair);

@@ -4,17 +4,20 @@
 
 #include <atomic>
 
+#include "repair_command_line.h"
 #include "salvage/job_surface.h"
 
 namespace {
 
 static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is stored from a signal handler");
 
-MainFrameSurface* g_stopFrame = nullptr;
-volatile sig_atomic_t g_interrupted = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void StopOnInterrupt(int) {
-  g_interrupted = 1;
+MainFrameSurface* g_stopFrame = nullptr;
+volatile sig_atomic_t g_stopSignal = 0;
+
+extern "C" void StopOnSignal(int signal) {
+  if (g_stopSignal == 0) g_stopSignal = signal;
   if (g_stopFrame) g_stopFrame->SetProcessing(false);
 }
 
@@ -23,17 +26,21 @@ extern "C" void StopOnInterrupt(int) {
 void InstallInterruptHandler(MainFrameSurface* frame) {
   g_stopFrame = frame;
   struct sigaction action {};
-  action.sa_handler = StopOnInterrupt;
+  action.sa_handler = StopOnSignal;
   action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
 void RemoveInterruptHandler() {
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
+  for (const int signal : kStopSignals) ::signal(signal, SIG_DFL);
   g_stopFrame = nullptr;
 }
 
-bool Interrupted() { return g_interrupted != 0; }
+bool Interrupted() { return g_stopSignal != 0; }
+
+int ExitStatusOf(bool allDone) {
+  if (allDone) return kExitRepaired;
+  return Interrupted() ? 128 + g_stopSignal : kExitNotRepaired;
+}

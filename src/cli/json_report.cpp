@@ -69,6 +69,7 @@ std::string FileReportJson(const FileReport& r) {
          std::to_string(r.entriesWritten) + ",\"placeholders_written\":" + JsonStringList(r.placeholders) +
          ",\"parts_mended\":" + JsonStringList(r.mendedParts) + ",\"resyncs\":" + JsonCounts(r.resyncs) +
          ",\"bits_restored\":" + JsonStringList(r.bitsRestored) +
+         ",\"parts_damaged\":" + JsonStringList(r.damagedParts) +
          ",\"parts_lost\":" + JsonStringList(r.lostParts) + ",\"encrypted\":" + (r.encrypted ? "true" : "false") +
          ",\"output_archive\":" + JsonOptional(r.outputArchive) +
          ",\"reason\":" + JsonOptional(r.reason) +

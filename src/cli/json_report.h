@@ -16,6 +16,7 @@ struct FileReport {
   std::vector<std::string> mendedParts;   // damaged XML parts that were mended or removed
   std::map<std::string, std::size_t> resyncs;  // per mended part: the places after damage where it went on
   std::vector<std::string> bitsRestored;       // entries whose one damaged bit was restored exactly
+  std::vector<std::string> damagedParts;  // entries kept as found although they disagree with their CRC-32
   std::vector<std::string> lostParts;     // entries left out, and content.xml when the empty document took its place
   bool encrypted = false;                 // password-protected
   std::wstring outputArchive;             // the ODREP_ file written; empty when none

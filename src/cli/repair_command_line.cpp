@@ -74,8 +74,7 @@ int RunRepairCommand(const CliOptions& options) {
   PrepareRepair(params);
   const std::vector<RepairReport> repairs = RunRepairWithReports(params);
   surface.SetMessagesNameTheFile(false);
-  bool allDone = std::all_of(repairs.begin(), repairs.end(),
-                             [](const RepairReport& report) { return report.outcome == RepairOutcome::Repaired; });
+  bool allDone = std::all_of(repairs.begin(), repairs.end(), RepairedWhole);
   // A Ctrl-C during the repair stops the whole command: nothing is saved.
   std::vector<SavedRow> saves;
   const bool saving = !options.destination.empty();
@@ -88,5 +87,5 @@ int RunRepairCommand(const CliOptions& options) {
   }
 
   if (folder.owned) RemoveOwnWorkingFolder(folder.path);
-  return allDone ? kExitRepaired : kExitNotRepaired;
+  return ExitStatusOf(allDone);
 }

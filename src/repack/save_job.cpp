@@ -1,7 +1,11 @@
 #include "repack/save_job.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "archive/wide_text.h"
 #include "repack/folder_zipper.h"
@@ -18,6 +22,21 @@ namespace {
 bool IsExistingFolder(const std::wstring& path) {
   struct stat st;
   return !path.empty() && stat(ToFsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A row whose scan found nothing has an empty per-file folder: packing it would give an archive of no
+// entries, which no program opens. A folder that cannot be read is left to the zipper, which says why.
+bool HoldsNothing(const std::wstring& folder) {
+  DIR* listing = ::opendir(ToFsPath(folder).c_str());
+  if (!listing) return false;
+  bool empty = true;
+  while (const dirent* entry = ::readdir(listing))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  ::closedir(listing);
+  return empty;
 }
 
 std::wstring WithSeparator(const std::wstring& folder) {
@@ -114,7 +133,12 @@ SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const st
 
 namespace {
 
-void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination) {
+// True when the row left an archive in the destination.
+bool WroteArchive(const SavedRow& row) {
+  return row.outcome == SaveOutcome::Saved || row.outcome == SaveOutcome::SavedIncomplete;
+}
+
+void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination, bool anySaved) {
   WorkbenchSurface& workbench = *params.workbench;
   workbench.SetProgressPosition(ProgressBar::Total, rows);
   workbench.AppendLogLine(L"Saving processing completed....\r\n", kBlack);
@@ -131,6 +155,11 @@ void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestinat
   params.mainFrame->SetProcessing(false);
   workbench.ShowTotalProgressRow(false);
   workbench.Relayout();
+  // A save that wrote nothing must not end as if it had.
+  if (!anySaved) {
+    workbench.MessageBox(L"No file was saved.", kMbInformation, true);
+    return;
+  }
   // The folder as typed goes into mark-up, so it is escaped: a name with '<', '&' or a quote shows as
   // typed and cannot add mark-up of its own.
   const std::wstring shown = EscapeHtml(typedDestination);
@@ -186,16 +215,18 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
                      L" file is not saving as process has been stop by the user.... \r\n",
                      L" not saved....\r\n");
       break;
+    } else if (const std::wstring source = PerFileFolderPath(workingFolder, path, row); HoldsNothing(source)) {
+      workbench.AppendLogLine(path + L" nothing could be recovered from this file; no file was written....\r\n", kRed);
+      result.outcome = SaveOutcome::NothingRecovered;
     } else {
       bool passedOverInput = false;
       const std::wstring name = names.Claim(destination, FileNameOf(path), &passedOverInput);
-      result = SaveRow(workbench, path, PerFileFolderPath(workingFolder, path, row), destination, name,
-                       passedOverInput);
+      result = SaveRow(workbench, path, source, destination, name, passedOverInput);
     }
     workbench.AppendLogLine(kSeparatorLine, kBlack);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
-  FinishSaving(params, rows, typedDestination);
+  FinishSaving(params, rows, typedDestination, std::any_of(saved.begin(), saved.end(), WroteArchive));
   return saved;
 }
 

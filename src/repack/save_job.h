@@ -15,6 +15,7 @@ enum class SaveOutcome {
   Saved,        // its archive was written whole
   SavedIncomplete,  // its archive was written, but lacks entries that could not be added (each logged)
   NotRepaired,  // its mark was not 1
+  NothingRecovered,  // its per-file folder holds nothing: no archive was written for it
   Stopped,      // the user stopped the job before this row
   Failed,       // its archive could not be written whole (the reason is logged)
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 #include "archive/wide_text.h"
 #include "salvage/found_size_check.h"
@@ -49,25 +50,37 @@ std::wstring MakeFolderEntry(const std::wstring& targetPath) {
   return SystemErrorText(error == EEXIST ? ENOTDIR : error);
 }
 
+// Keeps `damaged` in step with the file that now stands under the entry's name.
+void NoteVerdict(std::vector<DamagedEntry>& damaged, const std::wstring& name, CrcVerdict verdict, bool told) {
+  if (verdict == CrcVerdict::NotJudged) return;
+  std::erase_if(damaged, [&name](const DamagedEntry& entry) { return entry.name == name; });
+  if (verdict == CrcVerdict::Contradicts) damaged.push_back({name, told});
+}
+
 // Writes one row's file (or folder). Empty, or the system's words for a write it refused.
 std::wstring ExtractRow(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& target,
                         WorkbenchSurface& workbench, const std::function<bool()>& keepGoing,
-                        BitRestoration* restoration, std::vector<std::wstring>* leftOut) {
+                        BitRestoration* restoration, ExtractionNotes& notes) {
   if (IsFolderEntryName(entry.name)) return MakeFolderEntry(target);
-  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, restoration);
+  CrcVerdict verdict = CrcVerdict::NotJudged;
+  const std::wstring failure = ExtractEntry(entry, damagedPath, target, keepGoing, restoration, &verdict);
+  bool told = false;
   // An entry a stop cut short is not judged: the whole row goes with the rows the stop reached.
   if (failure.empty() && entry.sizeFound && keepGoing()) {
     const FoundSizeOutcome outcome = CheckFoundSize(entry, target);
     if (outcome != FoundSizeOutcome::Whole) workbench.AppendLogLine(damagedPath + FoundSizeLine(entry, outcome), kBlack);
-    if (outcome == FoundSizeOutcome::LeftOut && leftOut) leftOut->push_back(entry.name);
+    if (outcome == FoundSizeOutcome::LeftOut) notes.leftOut.push_back(entry.name);
+    if (outcome == FoundSizeOutcome::LeftOut) verdict = CrcVerdict::NotJudged;
+    told = outcome == FoundSizeOutcome::NotWholeKept;
   }
+  NoteVerdict(notes.damaged, entry.name, verdict, told);
   return failure;
 }
 
 }  // namespace
 
 bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPath, JobParams& params,
-                       std::vector<std::wstring>* restoredEntries, std::vector<std::wstring>* leftOut) {
+                       ExtractionNotes* given) {
   WorkbenchSurface& workbench = *params.workbench;
   const int rows = workbench.ScanRowCount();
   if (rows == 0) return false;
@@ -81,6 +94,8 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   const auto keepGoing = [&frame] { return frame.IsProcessing(); };
   BitRestoration restoration(params.mainFrame);
   bool folderRefusalShown = false;
+  ExtractionNotes unasked;
+  ExtractionNotes& notes = given ? *given : unasked;
   for (int i = 0; i < rows && keepGoing(); ++i) {
     const SalvageEntry entry = workbench.ScanRowEntry(i);
     std::wstring target = entry.name, failure;
@@ -91,17 +106,18 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
       }
     } else {
       const std::size_t restoredBefore = restoration.restored().size();
-      failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, leftOut);
+      failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, notes);
       if (failure.empty() && restoration.restored().size() > restoredBefore) {
         workbench.AppendLogLine(damagedPath + L" " + entry.name +
                                     L" had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n",
                                 kBlack);
-        if (restoredEntries) restoredEntries->push_back(entry.name);
+        notes.restored.push_back(entry.name);
       }
     }
     if (!failure.empty()) {
       failures.Add(entry.name, failure);
-      if (leftOut) leftOut->push_back(entry.name);
+      notes.leftOut.push_back(entry.name);
+      notes.refused.push_back(entry.name);
     }
     workbench.SetProgressPosition(ProgressBar::File, i);
   }

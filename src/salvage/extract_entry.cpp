@@ -14,6 +14,7 @@
 #include "package/file_io.h"
 #include "salvage/restore/bit_restoration.h"
 #include "salvage/entry_extraction.h"
+#include "salvage/found_size_check.h"
 #include "salvage/inflated_prefix.h"
 #include "salvage/working_folder.h"
 
@@ -28,16 +29,26 @@ bool IsStoredCopy(const SalvageEntry& entry) {
 // The system's words for the error of the call that just failed.
 std::wstring LastError() { return SystemErrorText(errno); }
 
+CrcVerdict VerdictOf(bool matches) { return matches ? CrcVerdict::Matches : CrcVerdict::Contradicts; }
+
 // Only bytes that are in the damaged file are copied: a stored entry cut short is skipped, never padded.
+// A copy that disagrees with its CRC-32 may owe it to one flipped bit; restored or not, the CRC-32
+// judges what is kept.
 std::wstring CopyStored(const SalvageEntry& entry, int damaged, const std::wstring& targetPath,
-                        const std::function<bool()>& keepGoing, BitRestoration* restoration) {
+                        const std::function<bool()>& keepGoing, BitRestoration* restoration, CrcVerdict& verdict) {
   PendingFile target(targetPath);
   if (!target.valid()) return LastError();
   const long long copied = CopyRange(damaged, entry.dataOffset, entry.compressedSize, target.fd(), keepGoing);
   if (copied < 0) return LastError();
   if (copied != static_cast<long long>(entry.compressedSize)) return {};
-  if (restoration) restoration->RestoreStored(entry, target.fd());
-  return target.Commit(PendingFile::Replace::RemovingFirst) ? std::wstring() : LastError();
+  std::uint32_t crc = 0;
+  if (entry.crcKnown && FdCrc(target.fd(), crc)) {
+    const bool restored = crc != entry.crc32 && restoration && restoration->RestoreStored(entry, target.fd());
+    verdict = VerdictOf(crc == entry.crc32 || restored);
+  }
+  if (target.Commit(PendingFile::Replace::RemovingFirst)) return {};
+  verdict = CrcVerdict::NotJudged;
+  return LastError();
 }
 
 // The entry's compressed bytes in a fresh "OPC" file of the private temporary folder, removed when the
@@ -127,20 +138,21 @@ bool Inflate(const SalvageEntry& entry, int damaged, const std::wstring& targetP
   return false;
 }
 
-}  // namespace
-
-std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
-                          const std::function<bool()>& keepGoing, BitRestoration* restoration) {
+// ExtractEntry's steps; `verdict` is set for every file written.
+std::wstring ExtractJudged(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
+                           const std::function<bool()>& keepGoing, BitRestoration* restoration, CrcVerdict& verdict) {
   if (entry.compressedSize == 0 && entry.uncompressedSize == 0) return {};
   UniqueFd damaged = OpenForReading(damagedPath);
   if (!damaged.valid()) return LastError();
-  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, keepGoing, restoration);
+  if (IsStoredCopy(entry)) return CopyStored(entry, damaged.get(), targetPath, keepGoing, restoration, verdict);
   // An XML entry whose stream fails part way, or whose size was lost with its data descriptor, keeps
   // what inflated before the damage; the XML rescue mends it. Any other entry of unknown size is kept
   // when its stream ends whole. A write the system refused is reported, not rescued.
   const bool xml = IsXmlEntryName(targetPath);
   if (entry.uncompressedSize == 0 && entry.compressedSize != 0) {
-    InflateOfUnknownSize(entry, damaged.get(), targetPath);
+    std::uint32_t crc = 0;
+    if (InflateOfUnknownSize(entry, damaged.get(), targetPath) && entry.crcKnown && FileCrc(targetPath, crc))
+      verdict = VerdictOf(crc == entry.crc32);
     return {};
   }
   std::wstring failure;
@@ -148,13 +160,28 @@ std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damaged
   const bool complete = Inflate(entry, damaged.get(), targetPath, failure, crc, keepGoing);
   // A stream that failed, ended short or inflated to another CRC-32 may owe it all to one flipped bit;
   // a restored entry replaces what was written. A stop leaves the entry as it is.
+  if (complete && entry.crcKnown) verdict = VerdictOf(crc == entry.crc32);
   const bool restorable = restoration && entry.crcKnown && (!complete || crc != entry.crc32);
   if (!failure.empty() || (complete && !restorable) || (!restorable && !xml)) return failure;
   const auto stopped = [&keepGoing] { return keepGoing && !keepGoing(); };
   if (stopped()) return {};
-  if (restorable &&
-      (restoration->RestoreDeflated(entry, damaged.get(), targetPath, xml, failure) || !failure.empty()))
+  if (restorable && restoration->RestoreDeflated(entry, damaged.get(), targetPath, xml, failure)) {
+    verdict = CrcVerdict::Matches;
     return failure;
-  if (!complete && xml && !stopped()) KeepInflatedPrefix(entry, damaged.get(), targetPath);
+  }
+  if (!failure.empty()) return failure;
+  // What an XML part's stream gave before its damage is kept as far as it went: it cannot be whole.
+  if (!complete && xml && !stopped() && KeepInflatedPrefix(entry, damaged.get(), targetPath) && entry.crcKnown)
+    verdict = CrcVerdict::Contradicts;
   return {};
+}
+
+}  // namespace
+
+std::wstring ExtractEntry(const SalvageEntry& entry, const std::wstring& damagedPath, const std::wstring& targetPath,
+                          const std::function<bool()>& keepGoing, BitRestoration* restoration, CrcVerdict* verdict) {
+  CrcVerdict judged = CrcVerdict::NotJudged;
+  const std::wstring failure = ExtractJudged(entry, damagedPath, targetPath, keepGoing, restoration, judged);
+  if (verdict) *verdict = failure.empty() ? judged : CrcVerdict::NotJudged;
+  return failure;
 }

@@ -16,11 +16,14 @@ constexpr std::size_t kPieceSize = 256 * 1024;
 
 bool FileCrc(const std::wstring& path, std::uint32_t& crc) {
   const UniqueFd file = OpenForReading(path);
-  if (!file.valid()) return false;
+  return file.valid() && FdCrc(file.get(), crc);
+}
+
+bool FdCrc(int fd, std::uint32_t& crc) {
   RawBuffer buffer(kPieceSize);
   uLong sum = crc32(0L, Z_NULL, 0);
   for (std::uint64_t offset = 0;;) {
-    const long long got = ReadAt(file.get(), buffer.data(), buffer.size(), offset);
+    const long long got = ReadAt(fd, buffer.data(), buffer.size(), offset);
     if (got < 0) return false;
     if (got == 0) break;
     sum = crc32(sum, buffer.data(), static_cast<uInt>(got));

@@ -23,3 +23,5 @@ std::wstring FoundSizeLine(const SalvageEntry& entry, FoundSizeOutcome outcome);
 
 // The CRC-32 of the file at `path`; false when it cannot be read.
 bool FileCrc(const std::wstring& path, std::uint32_t& crc);
+// The same for the whole of the open file `fd`.
+bool FdCrc(int fd, std::uint32_t& crc);

@@ -62,8 +62,28 @@ RepairReport Outcome(RepairOutcome outcome, std::wstring reason = {}) {
   return report;
 }
 
+bool Holds(const std::vector<std::string>& parts, const std::string& part) {
+  return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+// The entries kept as found against their CRC-32, once the package step has had its say: a part it
+// mended or replaced is told as such; every other one is told here (unless extraction already did).
+void TellDamagedParts(WorkbenchSurface& workbench, const std::wstring& path, const std::vector<DamagedEntry>& damaged,
+                      RepairReport& report) {
+  for (const DamagedEntry& entry : damaged) {
+    std::string part = PartNameOf(entry.name);
+    if (Holds(report.mendedParts, part) || Holds(report.lostParts, part)) continue;
+    if (!entry.told)
+      workbench.AppendLogLine(path + L" " + entry.name +
+                                  L" does not match its checksum; it has been kept as found, and parts of it may be "
+                                  L"wrong....\r\n",
+                              kBlack);
+    report.damagedParts.push_back(std::move(part));
+  }
+}
+
 RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workingFolder, int row,
-                             const std::wstring& path, std::vector<std::wstring>& leftOut) {
+                             const std::wstring& path, std::vector<std::wstring> leftOut) {
   WorkbenchSurface& workbench = *params.workbench;
   RepairReport report;
   report.entriesFound = workbench.ScanRowCount();
@@ -76,12 +96,14 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     return report;
   }
   report.outcome = RepairOutcome::NothingFound;
-  std::vector<std::wstring> restored;
-  if (ExtractAllEntries(folder, path, params, &restored, &leftOut)) {
+  ExtractionNotes notes;
+  notes.leftOut = std::move(leftOut);
+  if (ExtractAllEntries(folder, path, params, &notes)) {
     // A stop cuts extraction short, so what the folder holds is not the file's repair: the row goes with
     // the rows the stop reached, and Save leaves it out.
     if (!params.mainFrame->IsProcessing()) return Outcome(RepairOutcome::Stopped, L"stopped while this file was extracted");
-    for (const std::wstring& name : restored) report.bitsRestored.push_back(PartNameOf(name));
+    for (const std::wstring& name : notes.restored) report.bitsRestored.push_back(PartNameOf(name));
+    for (const std::wstring& name : notes.refused) report.refusedParts.push_back(PartNameOf(name));
     report.entriesWritten = static_cast<int>(ListPackageParts(folder).size());
     PackageStepResult package = MakePackage(folder, path, workbench);
     // Nothing of it can be read, so nothing is marked for saving: an archive of what cannot be opened
@@ -100,6 +122,12 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
     report.resyncs = std::move(package.resyncs);
     report.placeholders = std::move(package.placeholders);
     report.lostParts = std::move(package.lostParts);
+    TellDamagedParts(workbench, path, notes.damaged, report);
+    if (!notes.refused.empty())
+      workbench.AppendLogLine(path + L" " + std::to_wstring(notes.refused.size()) +
+                                  L" of its entries could not be written; a file saved from it will be "
+                                  L"incomplete....\r\n",
+                              kBlack);
     workbench.AppendLogLine(path + L" preview of file is available....\r\n", kBlack);
     workbench.AppendLogLine(path + L"  Repaired....\r\n", kGreen);
     workbench.AppendLogLine(kSeparatorLine, kBlack);
@@ -112,7 +140,7 @@ RepairReport RepairOpenedRow(JobParams& params, const WorkingFolderState& workin
   }
   // The entries left out first, in file order; a part the package step replaced is named once.
   std::vector<std::string> lost;
-  for (const std::wstring& name : leftOut) lost.push_back(PartNameOf(name));
+  for (const std::wstring& name : notes.leftOut) lost.push_back(PartNameOf(name));
   for (std::string& part : report.lostParts)
     if (std::find(lost.begin(), lost.end(), part) == lost.end()) lost.push_back(std::move(part));
   report.lostParts = std::move(lost);
@@ -136,7 +164,7 @@ RepairReport RepairRow(JobParams& params, const WorkingFolderState& workingFolde
                               kBlack);
       return Outcome(RepairOutcome::NotOpened, L"the file could not be opened");
     }
-    return RepairOpenedRow(params, workingFolder, row, path, leftOut);
+    return RepairOpenedRow(params, workingFolder, row, path, std::move(leftOut));
   } catch (const std::exception& failure) {
     workbench.AppendLogLine(path + L" could not be repaired: " + FromUtf8(failure.what()) + L"\r\n", kBlack);
     return Outcome(RepairOutcome::Failed, FromUtf8(failure.what()));

@@ -32,10 +32,15 @@ struct RepairReport {
   std::map<std::string, std::size_t> resyncs;  // per mended part: the places after damage where it went on
   std::vector<std::string> placeholders;  // lost pictures given the "picture lost" stand-in
   std::vector<std::string> bitsRestored;  // entries whose one damaged bit was restored exactly
+  // Entries kept as found although their data disagrees with their CRC-32 (parts the XML rescue mended,
+  // or the empty document replaced, are told as such instead).
+  std::vector<std::string> damagedParts;
   // Entries the saved drawing lacks: ones left out (encrypted, an unknown compression method, data that
   // could not be read, a name that cannot be kept, a write the system refused), and content.xml when the
   // empty document took its place.
   std::vector<std::string> lostParts;
+  // The entries among them that the system refused to write: a file saved from this repair is incomplete.
+  std::vector<std::string> refusedParts;
   std::wstring reason;     // why the row was not repaired (empty when it was)
   bool encrypted = false;  // password-protected: its encrypted parts were kept as they were found
 };

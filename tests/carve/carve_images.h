@@ -114,3 +114,38 @@ inline Bytes Joined(const std::vector<Bytes>& parts) {
   for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
 }
+
+// A document as a file system with clusters of `cluster` bytes holds it when its clusters are not
+// consecutive: the image begins with `lead` clusters of filler, then the document's clusters, cut before
+// each cluster number of `cuts` (counted from the document's first cluster) with `gapClusters` foreign
+// clusters of noise put in at each cut; the last cluster's slack is zeros, and filler follows.
+inline Bytes FragmentedImage(const Bytes& document, std::size_t cluster, const std::vector<std::size_t>& cuts,
+                             std::size_t gapClusters, std::size_t lead = 2) {
+  Bytes padded = document;
+  padded.resize((document.size() + cluster - 1) / cluster * cluster, 0);
+  Bytes image = Filler(lead * cluster);
+  std::size_t from = 0;
+  std::uint32_t seed = 11;
+  for (const std::size_t cut : cuts) {
+    image.insert(image.end(), padded.begin() + static_cast<std::ptrdiff_t>(from * cluster),
+                 padded.begin() + static_cast<std::ptrdiff_t>(cut * cluster));
+    const Bytes foreign = NoiseBytes(gapClusters * cluster, seed++);
+    image.insert(image.end(), foreign.begin(), foreign.end());
+    from = cut;
+  }
+  image.insert(image.end(), padded.begin() + static_cast<std::ptrdiff_t>(from * cluster), padded.end());
+  const Bytes tail = Filler(3 * cluster, 'q');
+  image.insert(image.end(), tail.begin(), tail.end());
+  return image;
+}
+
+// Words that do not repeat, so that content.xml stays long once deflated.
+inline std::string ManyWords(std::size_t count, std::uint32_t seed) {
+  const Bytes noise = NoiseBytes(count * 3, seed);
+  std::string words;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) words += static_cast<char>('a' + noise[i * 3 + j] % 26);
+    words += ' ';
+  }
+  return words;
+}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "carve/carved_name.h"
@@ -34,6 +35,8 @@ std::vector<FoundDocument> FindIn(const Bytes& image, std::size_t pieceSize) {
   const FinderOutcome outcome = finder.Run([&](const FoundDocument& d) { found.push_back(d); }, {});
   EXPECT_FALSE(outcome.stopped);
   EXPECT_EQ(outcome.bytesRead, image.size());
+  // A document without its own end is reported once the search is past its reach, after later ones.
+  std::sort(found.begin(), found.end(), [](const FoundDocument& a, const FoundDocument& b) { return a.offset < b.offset; });
   return found;
 }
 
@@ -147,5 +150,86 @@ TEST(CarvedNameTest, TitlesAreCleanedForOneFileName) {
   EXPECT_EQ(CarvedFileName(L"\x7f\x01/", 9, "odp"), L"9.odp");
   EXPECT_LE(CleanedTitle(std::wstring(1000, L'\u00e9')).size(), 100u);  // 200 bytes of two-byte letters
 }
+
+}  // namespace
+
+namespace {
+
+// The bytes a found document is put together from.
+Bytes Assembled(const Bytes& image, const FoundDocument& found) {
+  Bytes out;
+  for (const ImageRange& piece : found.pieces)
+    out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(piece.offset),
+               image.begin() + static_cast<std::ptrdiff_t>(piece.offset + piece.length));
+  return out;
+}
+
+struct FragmentCase {
+  std::string name;
+  std::size_t cluster;
+  std::vector<std::string> cutInside;  // entries (or "directory") each cut by foreign clusters once
+  std::size_t gapClusters;
+};
+
+Bytes PiecesDocument() {
+  return MakePackage("text", {{"content.xml", ContentXml("text", ManyWords(1500, 3))},
+                              {"meta.xml", MetaXml("Pieces")},
+                              {"Pictures/a.png", NoiseBytes(9000, 5), false},
+                              {"styles.xml", ContentXml("text", ManyWords(400, 4))},
+                              {"META-INF/manifest.xml", BytesOf("<manifest/>")}});
+}
+
+// The first cluster boundary inside the data of entry `name` (or inside the directory), as a cluster number.
+std::size_t ClusterInside(const Bytes& document, const std::string& name, std::size_t cluster) {
+  const auto le32 = [&](std::size_t at) {
+    return static_cast<std::size_t>(document[at] | document[at + 1] << 8 | document[at + 2] << 16 |
+                                    static_cast<std::uint32_t>(document[at + 3]) << 24);
+  };
+  const std::size_t end = document.size() - 22;
+  std::size_t from = le32(end + 16), to = end;  // the directory
+  if (name != "directory") {
+    const std::string header = std::string("PK\x03\x04", 4);
+    const std::string text(document.begin(), document.end());
+    std::size_t at = 0;
+    while ((at = text.find(header, at)) != std::string::npos && text.compare(at + 30, name.size(), name) != 0) ++at;
+    from = at + 30 + name.size();
+    to = from + le32(at + 18);
+  }
+  const std::size_t boundary = from / cluster + 1;
+  EXPECT_LT(boundary * cluster, to) << name << " holds no cluster boundary";
+  return boundary;
+}
+
+class FragmentedDocumentTest : public testing::TestWithParam<FragmentCase> {};
+
+// A document cut into pieces with foreign clusters between comes back whole: every cut is found, in a
+// stored picture, in deflated XML or in the directory, and proved by the entries' CRC-32.
+TEST_P(FragmentedDocumentTest, PiecesPutTogetherGiveTheDocumentBack) {
+  const FragmentCase& c = GetParam();
+  const Bytes document = PiecesDocument();
+  std::vector<std::size_t> cuts;
+  for (const std::string& name : c.cutInside) cuts.push_back(ClusterInside(document, name, c.cluster));
+  const Bytes image = FragmentedImage(document, c.cluster, cuts, c.gapClusters);
+  for (const std::size_t pieceSize : {std::size_t{4096}, std::size_t{0}}) {
+    SCOPED_TRACE("piece size " + std::to_string(pieceSize));
+    const std::vector<FoundDocument> found = FindIn(image, pieceSize);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].offset, 2 * c.cluster);
+    EXPECT_EQ(found[0].endedBy, EndedBy::Directory);
+    EXPECT_EQ(found[0].pieces.size(), cuts.size() + 1);
+    EXPECT_EQ(found[0].entriesUnproven, 0);
+    EXPECT_EQ(Assembled(image, found[0]), document);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FragmentedDocumentTest,
+    testing::Values(FragmentCase{"TwoPiecesCutInThePicture", 2048, {"Pictures/a.png"}, 3},
+                    FragmentCase{"TwoPiecesCutInTheContent", 4096, {"content.xml"}, 1},
+                    FragmentCase{"TwoPiecesCutInTheDirectory", 512, {"directory"}, 7},
+                    FragmentCase{"FivePieces", 1024, {"content.xml", "Pictures/a.png", "styles.xml", "directory"}, 2},
+                    FragmentCase{"FivePiecesInSectors", 512, {"content.xml", "Pictures/a.png", "styles.xml", "directory"},
+                                 5}),
+    [](const testing::TestParamInfo<FragmentCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -21,7 +21,13 @@ namespace fs = std::filesystem;
 // Well above what the program needs (a few MiB of buffers and at most 65535 rows) and far below what
 // any claimed size would cost if it were believed. Under AddressSanitizer its quarantine and shadow
 // memory come on top.
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says so with __SANITIZE_ADDRESS__, clang only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ODREVO_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ODREVO_UNDER_ADDRESS_SANITIZER)
 constexpr long kPeakLimitKiB = 400 << 10;
 #else
 constexpr long kPeakLimitKiB = 48 << 10;

@@ -68,7 +68,7 @@ TEST_F(CliBatchTest, RecursiveRunMirrorsTheTreeAndCountsTheFiles) {
       EXPECT_TRUE(FileExists(Out(expected[i].second)));
     }
   }
-  EXPECT_EQ(lines[4], "{\"summary\":{\"files\":4,\"repaired\":0,\"saved\":3,\"not_saved\":0,\"failed\":1}}");
+  EXPECT_EQ(lines[4], "{\"summary\":{\"files\":4,\"repaired\":0,\"saved\":3,\"not_saved\":0,\"failed\":1,\"stopped\":0}}");
   EXPECT_FALSE(std::filesystem::exists(Out("in/b/link"))) << "a linked folder is not searched";
   EXPECT_FALSE(FileExists(Out("in/b/ODREP_linked.odg"))) << "a linked file is not repaired";
 
@@ -77,7 +77,7 @@ TEST_F(CliBatchTest, RecursiveRunMirrorsTheTreeAndCountsTheFiles) {
   EXPECT_EQ(log.status, 1);
   const std::vector<std::string> logLines = Lines(log.out);
   ASSERT_FALSE(logLines.empty());
-  EXPECT_EQ(logLines.back(), "Files: 4 in all, 3 repaired, 0 saved, 0 not saved, 1 failed");
+  EXPECT_EQ(logLines.back(), "Files: 4 in all, 3 repaired, 0 saved, 0 not saved, 1 failed, 0 stopped");
   EXPECT_TRUE(Has(log.out, in + "/a/draw.odg  Repaired....\n")) << log.out;
   EXPECT_FALSE(Has(log.out, "Repairing process completed")) << "the per-job closing lines stay out";
 }
@@ -171,7 +171,7 @@ TEST_F(CliBatchTest, ParallelRunWritesWhatOneAtATimeWrites) {
   EXPECT_EQ(one.status, 0) << one.out << one.err;
   EXPECT_EQ(three.status, 0) << three.out << three.err;
   EXPECT_EQ(three.out, one.out);
-  EXPECT_EQ(Lines(three.out).back(), "Files: 9 in all, 0 repaired, 9 saved, 0 not saved, 0 failed");
+  EXPECT_EQ(Lines(three.out).back(), "Files: 9 in all, 0 repaired, 9 saved, 0 not saved, 0 failed, 0 stopped");
 
   const CliChild json = run({"--jobs=3", "--json"});
   const std::vector<std::string> lines = Lines(json.out);

@@ -12,6 +12,7 @@
 
 #include "carve/carve_images.h"
 #include "cli/cli_child.h"
+#include "support/zip_parse.h"
 
 extern char** environ;
 
@@ -61,7 +62,7 @@ TEST_F(CliCarveTest, CarvesEachDocumentUnderItsTitleOrOffset) {
   EXPECT_TRUE(Has(lines[0], "{\"image\":\"" + scratch / "card.img" + "\",\"offset\":1000,\"length\":" +
                                 std::to_string(titled.size()) +
                                 ",\"pieces\":1,\"type\":\"application/vnd.oasis.opendocument.text\","
-                                "\"ended_by\":\"directory\","))
+                                "\"ended_by\":\"directory\",\"entries_unproven\":0,"))
       << lines[0];
   EXPECT_TRUE(Has(lines[0], "\"outcome\":\"saved\"")) << lines[0];
   EXPECT_TRUE(Has(lines[0], "\"output_archive\":\"" + Out("Letter to Anna (2).odt") + "\"")) << lines[0];
@@ -71,6 +72,38 @@ TEST_F(CliCarveTest, CarvesEachDocumentUnderItsTitleOrOffset) {
   EXPECT_TRUE(Has(lines[3], "\"documents\":3,\"saved\":3,\"not_saved\":0,\"failed\":0,\"stopped\":false")) << lines[3];
   EXPECT_EQ(ReadFileBytes(Out("Letter to Anna.odt")), first);
   EXPECT_TRUE(FileExists(Out(std::to_string(untitledAt) + " (2).ods")));
+}
+
+// A LibreOffice document (its entries with data descriptors) whose thumbnail was cut by two foreign
+// clusters comes back in two pieces, every entry with its own CRC-32, nothing lost.
+TEST_F(CliCarveTest, FragmentedDocumentComesBackWhole) {
+  const Bytes letter = ReadFileBytes(DataPath("text_letter.odt"));
+  const test_zip::ParsedArchive original = test_zip::ParseZip(letter);
+  ASSERT_TRUE(original.valid);
+  std::size_t cut = 0;
+  for (const test_zip::ParsedEntry& entry : original.entries)
+    if (entry.central.name == "Thumbnails/thumbnail.png") cut = entry.dataOffset / 2048 + 1;
+  ASSERT_GT(cut, 0u);
+  WriteFileBytes(scratch / "card.img", FragmentedImage(letter, 2048, {cut}, 2));
+
+  const CliChild json = RunCliChild(scratch.path(), {"--carve", "--json", "-d", scratch / "out", scratch / "card.img"});
+  EXPECT_EQ(json.status, 0) << json.out << json.err;
+  const std::vector<std::string> lines = Lines(json.out);
+  ASSERT_EQ(lines.size(), 2u) << json.out;
+  const std::string& report = lines[0];
+  EXPECT_TRUE(Has(report, "\"offset\":4096,\"length\":" + std::to_string(letter.size() + 2 * 2048) +
+                              ",\"pieces\":2,")) << report;
+  EXPECT_TRUE(Has(report, "\"outcome\":\"saved\"")) << report;
+  EXPECT_TRUE(Has(report, "\"parts_lost\":[]")) << report;
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(Out("4096.odt")));
+  ASSERT_TRUE(saved.valid) << saved.error;
+  for (const test_zip::ParsedEntry& entry : original.entries) {
+    if (entry.central.name.back() == '/') continue;  // folders are not kept as entries
+    bool same = false;
+    for (const test_zip::ParsedEntry& kept : saved.entries)
+      same = same || (kept.central.name == entry.central.name && kept.central.crc == entry.central.crc);
+    EXPECT_TRUE(same) << entry.central.name;
+  }
 }
 
 TEST_F(CliCarveTest, RefusesWhatCannotBeCarved) {

@@ -45,7 +45,7 @@ TEST_F(CliJsonTest, OneObjectPerFileInsteadOfTheLog) {
   EXPECT_FALSE(Has(out, "Repaired....")) << "the log stays off stdout";
 
   EXPECT_TRUE(Has(lines[0], "{\"file\":\"" + drawing + "\",\"outcome\":\"saved\",")) << lines[0];
-  EXPECT_TRUE(Has(lines[0], "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],"
+  EXPECT_TRUE(Has(lines[0], "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],\"parts_damaged\":[],"
                             "\"parts_lost\":[],\"encrypted\":false,"
                             "\"output_archive\":\"" + scratch.path() +
                                 "/out/ODREP_shapes_text.odg\",\"reason\":null,\"entries_left_out\":[]}"))
@@ -54,7 +54,7 @@ TEST_F(CliJsonTest, OneObjectPerFileInsteadOfTheLog) {
   EXPECT_TRUE(Has(lines[1], "\"parts_mended\":[\"content.xml\"],\"resyncs\":{\"content.xml\":0}")) << lines[1];
   EXPECT_EQ(lines[2], "{\"file\":\"" + missing +
                           "\",\"outcome\":\"not-opened\",\"entries_found\":0,\"entries_written\":0,"
-                          "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],"
+                          "\"placeholders_written\":[],\"parts_mended\":[],\"resyncs\":{},\"bits_restored\":[],\"parts_damaged\":[],"
                           "\"parts_lost\":[],\"encrypted\":false,\"output_archive\":null,\"reason\":\"" +
                           ToUtf8(SystemErrorText(ENOENT)) + "\",\"entries_left_out\":[]}");
   EXPECT_TRUE(Has(lines[3], "\"outcome\":\"nothing-found\",\"entries_found\":0,")) << lines[3];

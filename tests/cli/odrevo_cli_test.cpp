@@ -169,9 +169,15 @@ TEST_F(OdrevoCliTest, OwnWorkingFolderIsRemovedAndDwTmpLeftAlone) {
   EXPECT_TRUE(std::filesystem::exists(privateFolder + "/DwTmp/window.odg0"));
 }
 
-// Ctrl-C clears the processing flag: the file being scanned ends its walk, the files after it get the
-// stop lines, the closing lines still come and the command ends with status 1.
-TEST_F(OdrevoCliTest, InterruptStopsTheJobCleanly) {
+// Ctrl-C, kill and a closed terminal clear the processing flag: the file being scanned ends its walk,
+// the files after it get the stop lines, the closing lines still come, the command's own working folder
+// is removed and the command ends with 128 + the signal.
+class CliStopSignalTest : public OdrevoCliTest, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_P(CliStopSignalTest, StopsTheJobCleanly) {
   const std::string big = scratch / "big.odg";
   {
     const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -201,7 +207,7 @@ TEST_F(OdrevoCliTest, InterruptStopsTheJobCleanly) {
   for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
     out.append(buffer, static_cast<std::size_t>(n));
     if (!signalled && out.find(" file is open....\n") != std::string::npos) {
-      ::kill(pid, SIGINT);
+      ::kill(pid, GetParam());
       signalled = true;
     }
   }
@@ -209,7 +215,9 @@ TEST_F(OdrevoCliTest, InterruptStopsTheJobCleanly) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+  const std::string privateFolder = scratch / ("odrevo-" + std::to_string(getuid()));
+  EXPECT_TRUE(!std::filesystem::exists(privateFolder) || std::filesystem::is_empty(privateFolder));
   EXPECT_EQ(out, OpenedLines(big) + big + " extraction of file failed. Please contact at " + kMail +
                      " for further assitance.\n" + StoppedLines(drawing) + StoppedLines(drawing) + kEnd);
 }

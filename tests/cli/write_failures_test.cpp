@@ -48,7 +48,8 @@ TEST(WriteFailures, FileSizeLimitIsReportedAndTheJobGoesOn) {
 
 // Names that cannot be kept: a picture's own name past 255 bytes and a folder's name past it (the file
 // system refuses both), and a name past 1023 characters (the scan record cannot hold it). Each is named
-// in the log and listed among the parts lost; the rest of the drawing is saved.
+// in the log and listed among the parts lost; the rest of the drawing is saved, but the file refused
+// by the system makes the run end with 1 and the report say the saved archive is incomplete.
 TEST(WriteFailures, NamesThatCannotBeKeptAreReportedAsLost) {
   ScratchDir scratch;
   fs::create_directories(scratch / "out");
@@ -76,10 +77,17 @@ TEST(WriteFailures, NamesThatCannotBeKeptAreReportedAsLost) {
       if (c == '/') c = '\\';
     EXPECT_TRUE(Has(log.out, drawing + " " + shown + " could not be written: " + tooLong + "\n")) << name;
   }
+  EXPECT_TRUE(Has(log.out, drawing + " 2 of its entries could not be written; a file saved from it will be "
+                                     "incomplete....\n")) << log.out;
+  EXPECT_EQ(log.status, 1);
 
   const CliChild json = RunCliChild(scratch.path(), {"--json", "-d", scratch / "out", drawing});
   EXPECT_TRUE(Has(json.out, "\"parts_lost\":[\"" + overlong + "\",\"" + deep + "\",\"" + longName + "\",\"content.xml\"]"))
       << "a content.xml this short gives way to the default document\n" << json.out;
+  EXPECT_EQ(json.status, 1);
+  EXPECT_TRUE(Has(json.out, "\"outcome\":\"saved\"")) << json.out;
+  EXPECT_TRUE(Has(json.out, "\"reason\":\"the saved archive is incomplete: 2 entries could not be written\""))
+      << json.out;
   const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_names.odg"));
   ASSERT_TRUE(saved.valid);
   bool keptSaved = false;

@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"draw:name=\"p&amp;2\"", "Charlie", "Delta"}, {}, false},
         ResyncCase{"LessThanInAttribute", {{"draw:name=\"p2\"", "draw:name=\"p<2\""}},
                    {"draw:name=\"p&lt;2\"", "Charlie", "Delta"}, {}, false},
-        // What a flipped bit does: the damaged element is skipped, the rest is kept.
+        // What a flipped bit does: the damaged element's tags are skipped, the rest is kept.
         ResyncCase{"FlippedByteInATagName", {{"<draw:frame svg:x=\"2cm\">", "<drbw:frame svg:x=\"2cm\">"}},
-                   {"Alpha words here", "Charlie", "Echo", "Delta", "draw:name=\"p2\""}, {"Bravo", "drbw"}, true},
+                   {"Alpha words here", "Charlie", "Echo", "Delta", "draw:name=\"p2\""}, {"drbw", "<text:p>Bravo"}, true},
         ResyncCase{"FlippedByteInAnAttribute", {{"draw:name=\"p2\"", "draw:name=#p2\""}},
                    {"Alpha words here", "Bravo", "Delta", "draw:name=\"p3\""}, {"#p2", "Charlie"}, true},
         ResyncCase{"FlippedByteInText", {{"Alpha words here", "Alpha<words here"}},
@@ -128,7 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "<draw8frame svg:x=\"4cm\"><draw:text-box><text:p>Echo</text:p></draw:text-box></draw8frame>"},
                     {"<draw:frame svg:x=\"5cm\"><draw:text-box><text:p>Delta</text:p></draw:text-box></draw:frame>",
                      "<draw8frame svg:x=\"5cm\"><draw:text-box><text:p>Delta</text:p></draw:text-box></draw8frame>"}},
-                   {"Alpha words here", "Bravo", "draw:name=\"p3\""}, {"draw8frame", "Echo", "Delta"}, true},
+                   {"Alpha words here", "Bravo", "draw:name=\"p3\""}, {"draw8frame", "Echo", "<text:p>Delta"}, true},
+        // After a resync an element keeps its tags only under a known name and where it may stand: a
+        // shape never in a paragraph; an unknown element's text stays without its tags.
+        ResyncCase{"ShapeAfterDamageInsideAParagraph",
+                   {{"Charlie", "Ch<\x01 <draw:rect svg:x=\"9cm\"><text:p>Inner</text:p></draw:rect>arlie"}},
+                   {"Alpha words here", "Ch</text:p></draw:text-box></draw:frame><draw:rect svg:x=\"9cm\"><text:p>Inner",
+                    "Echo", "Delta"},
+                   {"\x01", "<text:p>Ch<draw:rect"}, true},
+        ResyncCase{"UnknownNameUnderADeclaredPrefix",
+                   {{"<draw:frame svg:x=\"2cm\">", "\x01<<draw:frame svg:x=\"2cm\">"},
+                    {"<draw:frame svg:x=\"3cm\"><draw:text-box><text:p>Charlie</text:p></draw:text-box></draw:frame>",
+                     "<draw:recrect svg:x=\"3cm\"><draw:text-box><text:p>Charlie</text:p></draw:text-box></draw:recrect>"}},
+                   {"Alpha words here", "Bravo", "Charlie", "Echo", "Delta"}, {"recrect", "<text:p>Charlie"}, true},
+        // An element under a prefix nothing declares loses its tags, not the rest of the paragraph.
+        ResyncCase{"UndeclaredElementInAParagraph", {{"Alpha words here", "Alpha <foo:b foo:x=\"1\">words</foo:b> here"}},
+                   {"Alpha words here", "Bravo", "Delta"}, {"foo:"}, false},
         // The root start tag: unreadable, the canonical root stands in; a namespace name one byte off is
         // set right.
         ResyncCase{"DamagedRootStartTag", {{"xmlns:draw=", "xmln\x05:draw="}},
@@ -181,6 +196,49 @@ TEST(XmlResync, ManyDamagedPlacesInOnePart) {
   const std::string mended = ReadText(scratch / "content.xml");
   EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "content.xml")).state, XmlDamage::State::WellFormed);
   for (int i = 0; i < 200; ++i) EXPECT_NE(mended.find(">Word" + std::to_string(i) + "<"), std::string::npos) << i;
+}
+
+// Garbage after every shape of a page costs only the garbage.
+TEST(XmlResync, GarbageAfterEveryShapeCostsOnlyTheGarbage) {
+  ScratchDir scratch;
+  std::string content = Drawing();
+  std::string frames;
+  for (int i = 0; i < 2000; ++i) frames += Frame("1cm", "Word" + std::to_string(i)) + "\x02\x03<junk & <<";
+  content.insert(content.find("</draw:page>"), frames);
+  WriteFileText(scratch / "content.xml", content);
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued[0].outcome, RescuedPart::Outcome::Mended);
+  const std::string mended = ReadText(scratch / "content.xml");
+  EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "content.xml")).state, XmlDamage::State::WellFormed);
+  for (int i = 0; i < 2000; ++i) ASSERT_NE(mended.find(">Word" + std::to_string(i) + "<"), std::string::npos) << i;
+  EXPECT_EQ(mended.find("junk"), std::string::npos);
+  for (const std::string& text : kAllText) EXPECT_NE(mended.find(text), std::string::npos) << text;
+}
+
+// A well-formed part nested deeper than LibreOffice takes in good time is written with the excess
+// levels' tags left out and their text kept.
+TEST(XmlResync, DeepNestingIsCutDownToTheBoundAndItsTextStays) {
+  ScratchDir scratch;
+  std::string content = Drawing();
+  std::string groups;
+  for (int i = 0; i < 1000; ++i) groups += "<draw:g>";
+  groups += Frame("1cm", "Deepest");
+  for (int i = 0; i < 1000; ++i) groups += "</draw:g>";
+  content.insert(content.find("</draw:page>"), groups);
+  WriteFileText(scratch / "content.xml", content);
+  const std::vector<RescuedPart> rescued = RescueXmlParts(scratch.wpath());
+  ASSERT_EQ(rescued.size(), 1u);
+  EXPECT_EQ(rescued[0].outcome, RescuedPart::Outcome::Mended);
+  const std::string mended = ReadText(scratch / "content.xml");
+  EXPECT_EQ(FindXmlDamage(FromUtf8(scratch / "content.xml")).state, XmlDamage::State::WellFormed);
+  EXPECT_NE(mended.find("Deepest"), std::string::npos);
+  std::size_t groupsWritten = 0;
+  for (std::size_t at = mended.find("<draw:g>"); at != std::string::npos; at = mended.find("<draw:g>", at + 1))
+    ++groupsWritten;
+  EXPECT_LT(groupsWritten, 128u);
+  EXPECT_GT(groupsWritten, 100u);
+  for (const std::string& text : kAllText) EXPECT_NE(mended.find(text), std::string::npos) << text;
 }
 
 }  // namespace

@@ -205,6 +205,30 @@ TEST_F(SaveJobTest, ArchiveThatCannotBeWrittenGivesTheReasonAndTheRedLine) {
   EXPECT_EQ(std::vector<LogLine>(surface_->log.begin() + 4, surface_->log.end()), Join({SavedLines(1), kEnd}));
 }
 
+// A file from which nothing was recovered (its scan found no entry) gets no archive of no entries: its
+// line says so, and the other rows are saved as usual.
+TEST_F(SaveJobTest, RowFromWhichNothingWasRecoveredIsNotPacked) {
+  AddRow("zeros.odg", 1, {});
+  AddRow("b.odg", 1);
+  JobParams params = surface_->params();
+  EXPECT_EQ(*RunSave(params), (std::vector<SaveOutcome>{SaveOutcome::NothingRecovered, SaveOutcome::Saved}));
+  EXPECT_EQ(surface_->log, Join({{{Row(0) + L" nothing could be recovered from this file; no file was written....\r\n",
+                                   kRed},
+                                  {kSeparatorLine, kBlack}},
+                                 SavedLines(1), kEnd}));
+  EXPECT_FALSE(FileExists(At("ODREP_zeros.odg")));
+  EXPECT_TRUE(FileExists(At("ODREP_b.odg")));
+}
+
+// A save that wrote no archive does not end as if it had.
+TEST_F(SaveJobTest, SaveThatWroteNothingSaysSo) {
+  AddRow("zeros.odg", 1, {});
+  AddRow("b.odg", 0);
+  Save();
+  ASSERT_EQ(surface_->messages.size(), 1u);
+  EXPECT_EQ(surface_->messages[0].text, L"No file was saved.");
+}
+
 TEST_F(SaveJobTest, RepairedRowWhosePerFileFolderIsGoneIsNotSaved) {
   AddRow("a.odg", 1);
   std::filesystem::remove_all(scratch_ / "DwTmp");

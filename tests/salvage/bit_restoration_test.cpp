@@ -232,9 +232,9 @@ class RestoringExtraction : public testing::Test {
     WriteFileBytes(damaged, file);
     JobParams params = surface.params();
     EXPECT_TRUE(ScanLocalHeaders(FromUtf8(damaged), params));
-    std::vector<std::wstring> restored;
-    EXPECT_TRUE(ExtractAllEntries(FromUtf8(out()), FromUtf8(damaged), params, &restored));
-    return restored;
+    ExtractionNotes notes;
+    EXPECT_TRUE(ExtractAllEntries(FromUtf8(out()), FromUtf8(damaged), params, &notes));
+    return notes.restored;
   }
 
   bool Logged(const std::wstring& text) const {

@@ -21,6 +21,8 @@ struct OpenXmlElement {
   std::string local;
   bool hasChildElement = false;
   std::uint32_t watchedChildren = 0;  // bit i: a child named watched[i] began inside it
+  bool dropped = false;  // its tags are left out of the rescued part (its content stays)
+  XmlName name() const { return {ns, local}; }
 };
 
 struct XmlDamage {

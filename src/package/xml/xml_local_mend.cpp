@@ -157,7 +157,38 @@ std::optional<LocalMend> MendText(std::string_view bytes) {
   return mend;
 }
 
+std::string_view PrefixOf(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
 }  // namespace
+
+std::optional<LocalMend> MendUndeclaredPrefixes(std::string_view bytes,
+                                                const std::function<bool(std::string_view)>& declared,
+                                                std::string_view placeholderNs) {
+  if (!bytes.starts_with("<") || bytes.starts_with("</")) return std::nullopt;
+  std::optional<ParsedTag> tag = ParseStartTag(bytes);
+  if (!tag) return std::nullopt;
+  std::vector<std::string_view> ownDeclarations;
+  for (const Attribute& attribute : tag->attributes)
+    if (PrefixOf(attribute.name) == "xmlns") ownDeclarations.push_back(attribute.name.substr(6));
+  const auto bound = [&](std::string_view prefix) {
+    return prefix.empty() || prefix == "xml" || prefix == "xmlns" || declared(prefix) ||
+           std::find(ownDeclarations.begin(), ownDeclarations.end(), prefix) != ownDeclarations.end();
+  };
+  const std::size_t before = tag->attributes.size();
+  std::erase_if(tag->attributes, [&](const Attribute& attribute) { return !bound(PrefixOf(attribute.name)); });
+  const std::string_view prefix = PrefixOf(tag->name);
+  const bool placeholder = !bound(prefix);
+  if (!placeholder && tag->attributes.size() == before) return std::nullopt;
+  std::string replacement = WriteTag(*tag, true);
+  if (placeholder) {
+    const std::size_t end = replacement.size() - (tag->empty ? 2 : 1);
+    replacement.insert(end, " xmlns:" + std::string(prefix) + "=\"" + std::string(placeholderNs) + "\"");
+  }
+  return LocalMend{tag->length, std::move(replacement)};
+}
 
 std::size_t AllowedCharacterLength(std::string_view bytes) {
   if (bytes.empty()) return 0;

@@ -4,6 +4,7 @@ std::string ClosingMarkup(const std::vector<OpenXmlElement>& open, std::size_t f
                           const XmlClosingAddition& addition) {
   std::string markup;
   for (std::size_t i = open.size(); i-- > from;) {
+    if (open[i].dropped) continue;
     if (addition) markup += addition(open[i]);
     markup += "</" + open[i].qualifiedName + ">";
   }

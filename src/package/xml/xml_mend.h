@@ -11,6 +11,6 @@
 // Markup to write just before the end tag of `closing` (empty for none).
 using XmlClosingAddition = std::function<std::string(const OpenXmlElement& closing)>;
 
-// End tags for `open[from..]`, innermost first, each after its addition.
+// End tags for `open[from..]`, innermost first, each after its addition; dropped elements have none.
 std::string ClosingMarkup(const std::vector<OpenXmlElement>& open, std::size_t from,
                           const XmlClosingAddition& addition = {});

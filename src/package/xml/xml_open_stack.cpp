@@ -34,17 +34,21 @@ std::size_t SizeOf(const OpenXmlElement& element, const std::vector<NamespaceBin
 }
 
 bool XmlOpenStack::Push(OpenXmlElement element, std::vector<NamespaceBinding> bindings,
-                        const std::vector<XmlName>& watched) {
+                        const std::vector<XmlName>& watched, bool intact) {
   const std::size_t bytes = SizeOf(element, bindings);
   if (open_.size() >= kDeepestNesting || openBytes_ + bytes > kLongestOpenText) return false;
-  if (!open_.empty()) {
-    OpenXmlElement& parent = open_.back();
-    parent.hasChildElement = true;
-    for (std::size_t i = 0; i < watched.size() && i < 32; ++i)
-      if (watched[i].ns == element.ns && watched[i].local == element.local) parent.watchedChildren |= 1u << i;
-    std::unordered_set<std::string>& seen = children_[parent.qualifiedName];
-    if (childNameBytes_ + element.qualifiedName.size() <= kLongestChildNames && seen.insert(element.qualifiedName).second)
-      childNameBytes_ += element.qualifiedName.size() + parent.qualifiedName.size();
+  const std::size_t parentAt = InnermostWritten();
+  if (!element.dropped) {
+    if (parentAt != kNotFound) {
+      OpenXmlElement& parent = open_[parentAt];
+      parent.hasChildElement = true;
+      for (std::size_t i = 0; i < watched.size() && i < 32; ++i)
+        if (watched[i].ns == element.ns && watched[i].local == element.local) parent.watchedChildren |= 1u << i;
+      vocabulary_.Note(parent.name(), element.name(), intact);
+    } else if (intact) {
+      vocabulary_.NoteName(element.name());
+    }
+    ++written_;
   }
   openBytes_ += bytes;
   bindings_.push_back(std::move(bindings));
@@ -55,13 +59,24 @@ bool XmlOpenStack::Push(OpenXmlElement element, std::vector<NamespaceBinding> bi
 void XmlOpenStack::Pop() {
   if (open_.empty()) return;
   openBytes_ -= SizeOf(open_.back(), bindings_.back());
+  if (!open_.back().dropped) --written_;
   open_.pop_back();
   bindings_.pop_back();
 }
 
-void XmlOpenStack::SeedChildren(std::string_view parent, const std::vector<std::string_view>& children) {
-  std::unordered_set<std::string>& seen = children_[std::string(parent)];
-  for (std::string_view child : children) seen.emplace(child);
+std::size_t XmlOpenStack::InnermostWritten() const {
+  for (std::size_t i = open_.size(); i-- > 0;)
+    if (!open_[i].dropped) return i;
+  return kNotFound;
+}
+
+void XmlOpenStack::SeedChildren(const std::vector<std::string_view>& children) {
+  if (open_.empty()) return;
+  for (std::string_view child : children) {
+    const std::size_t colon = child.find(':');
+    const std::string* ns = Resolve(colon == std::string_view::npos ? std::string_view() : child.substr(0, colon));
+    if (ns) vocabulary_.Note(open_.back().name(), {*ns, child.substr(colon + 1)}, true);
+  }
 }
 
 std::string XmlOpenStack::PrimingMarkup(std::size_t depth) const {
@@ -80,18 +95,21 @@ std::size_t XmlOpenStack::InnermostNamed(std::string_view qualifiedName) const {
   return kNotFound;
 }
 
-std::size_t XmlOpenStack::InnermostParentOf(std::string_view qualifiedName) const {
-  const std::string child(qualifiedName);
-  for (std::size_t i = open_.size(); i-- > 0;) {
-    const auto seen = children_.find(open_[i].qualifiedName);
-    if (seen != children_.end() && seen->second.contains(child)) return i;
-  }
+std::size_t XmlOpenStack::InnermostParentOf(const XmlName& child) const {
+  for (std::size_t i = open_.size(); i-- > 0;)
+    if (!open_[i].dropped && vocabulary_.Holds(open_[i].name(), child, false)) return i;
   return kNotFound;
 }
 
-bool XmlOpenStack::Declares(std::string_view prefix) const {
-  for (const std::vector<NamespaceBinding>& declared : bindings_)
-    for (const NamespaceBinding& binding : declared)
-      if (binding.prefix == prefix && !binding.uri.empty()) return true;
-  return false;
+std::size_t XmlOpenStack::InnermostHolderOf(const XmlName& child) const {
+  for (std::size_t i = open_.size(); i-- > 0;)
+    if (!open_[i].dropped && MayStandIn(open_[i].name(), child, vocabulary_, false)) return i;
+  return kNotFound;
+}
+
+const std::string* XmlOpenStack::Resolve(std::string_view prefix) const {
+  for (std::size_t i = bindings_.size(); i-- > 0;)
+    for (const NamespaceBinding& binding : bindings_[i])
+      if (binding.prefix == prefix) return binding.uri.empty() ? nullptr : &binding.uri;
+  return nullptr;
 }

@@ -63,7 +63,7 @@ bool IsStrictName(std::string_view qualifiedName, const XmlOpenStack& stack) {
 }
 
 std::optional<ResumePoint> JudgeResumePoint(std::string_view bytes, const XmlOpenStack& stack,
-                                            const CanonicalRoot* root, std::string_view interrupted) {
+                                            const CanonicalRoot* root) {
   const std::string_view name = TagNameAt(bytes);
   if (name.empty() || stack.empty() || !IsStrictName(name, stack)) return std::nullopt;
   if (bytes.starts_with("</")) {
@@ -71,10 +71,17 @@ std::optional<ResumePoint> JudgeResumePoint(std::string_view bytes, const XmlOpe
     if (open == XmlOpenStack::kNotFound) return std::nullopt;
     return ResumePoint{open + 1, {}};
   }
-  const std::size_t parent = stack.InnermostParentOf(name);
+  const std::size_t colon = name.find(':');
+  const std::string* ns = stack.Resolve(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+  const XmlName element{ns ? std::string_view(*ns) : std::string_view(),
+                        colon == std::string_view::npos ? name : name.substr(colon + 1)};
+  const std::size_t parent = stack.InnermostParentOf(element);
   if (parent != XmlOpenStack::kNotFound) return ResumePoint{parent + 1, {}};
-  // A name not seen before stands where the damage interrupted it, at the innermost element.
-  if (name == interrupted) return ResumePoint{stack.depth(), {}};
+  // A known name not seen there before stands in the innermost element that may hold it.
+  if (IsKnownElement(element, stack.vocabulary())) {
+    const std::size_t holder = stack.InnermostHolderOf(element);
+    if (holder != XmlOpenStack::kNotFound) return ResumePoint{holder + 1, {}};
+  }
   if (!root) return std::nullopt;
   std::vector<OpenXmlElement> standIns = StandInContainers(*root, name);
   if (standIns.empty()) return std::nullopt;

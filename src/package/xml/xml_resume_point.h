@@ -28,8 +28,8 @@ std::size_t TagLengthAt(std::string_view bytes);
 bool IsStrictName(std::string_view qualifiedName, const XmlOpenStack& stack);
 
 // The tag at the start of `bytes` as a place to go on: an end tag of an open element, a start tag whose
-// name has stood as a child of an open element (the innermost such), a name not seen before that is the
-// name of the tag the damage interrupted (`interrupted`), at the innermost element, or, below `root`, a
-// name the canonical containers hold. Nothing when it is none of these.
+// name has stood as a child of an open written element (the innermost such), a known name (see
+// xml_placement.h) in the innermost written element that may hold it, or, below `root`, a name the
+// canonical containers hold. Nothing when it is none of these.
 std::optional<ResumePoint> JudgeResumePoint(std::string_view bytes, const XmlOpenStack& stack,
-                                            const CanonicalRoot* root, std::string_view interrupted);
+                                            const CanonicalRoot* root);

@@ -6,7 +6,9 @@
 #include "package/file_io.h"
 #include "package/xml/expat_feed.h"
 #include "package/xml/xml_local_mend.h"
+#include "package/xml/xml_placement.h"
 #include "package/xml/xml_resume_point.h"
+#include "package/xml/xml_self_check.h"
 
 namespace {
 
@@ -22,6 +24,10 @@ constexpr std::uint64_t kPrimingAllowance = 256ull * 1024 * 1024;
 constexpr std::uint64_t kPrimingPerInputByte = 16;
 
 const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// Bound to a prefix nothing declared, so that the element's tags still pair up; such tags are dropped.
+constexpr std::string_view kUndeclaredNs = "urn:x-odrevo:undeclared-prefix";
+// An element the stretch after a place to go on opens must end at least this far in to count.
+constexpr std::size_t kShortestClosedStretch = 8;
 
 std::string QualifiedName(const Triplet& name) {
   return name.prefix.empty() ? std::string(name.local) : std::string(name.prefix) + ":" + std::string(name.local);
@@ -54,8 +60,9 @@ class ParserHandle {
 
 class ResyncPass {
  public:
-  ResyncPass(int in, const std::wstring& path, const XmlResyncOptions& options)
-      : in_(in), path_(path), options_(options), piece_(kPieceSize) {}
+  // `goOn`: false cuts the part at its first damage instead of going on after it.
+  ResyncPass(int in, const std::wstring& path, const XmlResyncOptions& options, bool goOn)
+      : in_(in), path_(path), options_(options), goOn_(goOn), piece_(kPieceSize) {}
 
   XmlResyncResult Run();
 
@@ -87,7 +94,8 @@ class ResyncPass {
   void MarkComplete();
   void Halt(bool fatal);
   bool AcceptRoot(const Triplet& name, const XML_Char** attributes);
-  bool AcceptName(const Triplet& name) const;
+  bool PlaceElement(OpenXmlElement& element);
+  void DropTag();
 
   bool StartParser(const std::string& lead, std::uint64_t leadInput, std::uint64_t inputFrom);
   bool SpendPriming(std::size_t bytes);
@@ -105,9 +113,9 @@ class ResyncPass {
   void CloseFrom(std::size_t depth);
 
   bool TryLocalMend(const Place& place, std::string_view window);
-  bool TryResync(std::uint64_t from, std::string_view interrupted);
+  bool TryResync(std::uint64_t from);
   bool StretchParses(std::string_view bytes, const ResumePoint& point);
-  void GoOnAt(std::uint64_t offset, const ResumePoint& point);
+  void GoOnAt(std::uint64_t offset, const ResumePoint& point, bool afterDamage);
   bool StandOnCanonicalRoot(const Place& place);
   bool ReplaceRoot();
   XmlResyncResult Finish(bool cut);
@@ -115,6 +123,7 @@ class ResyncPass {
   int in_;
   const std::wstring& path_;
   const XmlResyncOptions& options_;
+  const bool goOn_;
   std::vector<char> piece_;
   ParserHandle parser_;
   ParserHandle check_;
@@ -135,6 +144,8 @@ class ResyncPass {
   std::string rootVersion_;
   bool strict_ = false;
   bool fatal_ = false;
+  // A start tag read after damage that stands in an outer open element: the pass goes on there.
+  std::optional<std::pair<std::uint64_t, std::size_t>> reopen_;  // fed position of the tag, elements kept
 
   std::optional<PendingFile> out_;
   bool writeFailed_ = false;
@@ -151,24 +162,74 @@ void ResyncPass::OnStart(void* data, const XML_Char* rawName, const XML_Char** a
   pass.pendingBindings_.clear();
   if (pass.Priming()) return;
   const Triplet name = SplitTriplet(rawName);
+  OpenXmlElement element{QualifiedName(name), std::string(name.ns), std::string(name.local)};
+  bool intact = !pass.strict_;
   if (!pass.rootSeen_) {
     pass.rootBindings_ = bindings;
     if (!pass.AcceptRoot(name, attributes)) return;
-  } else if (!pass.AcceptName(name)) {
-    pass.Halt(false);
-    return;
+  } else {
+    const std::size_t parent = pass.stack_.InnermostWritten();
+    intact = intact && parent + 1 == pass.stack_.depth();  // no dropped element between
+    if (!pass.PlaceElement(element)) return;
   }
-  if (name.prefix.empty() && !pass.strict_) pass.stack_.NoteUnprefixedName();
-  OpenXmlElement element{QualifiedName(name), std::string(name.ns), std::string(name.local)};
-  if (!pass.stack_.Push(std::move(element), std::move(bindings), pass.options_.watched)) {
+  if (name.prefix.empty() && !pass.strict_ && !element.dropped) pass.stack_.NoteUnprefixedName();
+  const bool dropped = element.dropped;
+  if (!pass.stack_.Push(std::move(element), std::move(bindings), pass.options_.watched, intact)) {
     pass.Halt(true);
     return;
   }
+  if (dropped) pass.DropTag();
   pass.MarkComplete();
+}
+
+// Decides whether `element` (not the root) is written where it stands: beyond the deepest nesting
+// written, under a prefix nothing declared, and after damage under an unknown name, its tags are
+// dropped. After damage, or below a dropped element, it must also be able to stand in the innermost
+// written element; when only an outer one can hold it, the elements in between are closed and the
+// pass goes on there (false: the parse stops for that).
+bool ResyncPass::PlaceElement(OpenXmlElement& element) {
+  const XmlName name = element.name();
+  const std::size_t parent = stack_.InnermostWritten();
+  if (stack_.writtenDepth() >= kDeepestWrittenNesting) {
+    if (result_.reason.empty()) result_.reason = "nesting deeper than LibreOffice opens in good time";
+    element.dropped = true;
+    return true;
+  }
+  if (name.ns == kUndeclaredNs) {
+    element.dropped = true;
+    return true;
+  }
+  const bool displaced = parent != XmlOpenStack::kNotFound && parent + 1 != stack_.depth();
+  if (!strict_ && !displaced) return true;
+  if (!IsKnownElement(name, stack_.vocabulary())) {
+    element.dropped = true;
+    return true;
+  }
+  if (parent == XmlOpenStack::kNotFound ||
+      MayStandIn(stack_.elements()[parent].name(), name, stack_.vocabulary(), false))
+    return true;
+  const std::size_t holder = stack_.InnermostHolderOf(name);
+  if (holder == XmlOpenStack::kNotFound) {
+    element.dropped = true;
+    return true;
+  }
+  reopen_.emplace(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get())), holder + 1);
+  Halt(false);
+  return false;
+}
+
+// Leaves the current tag out of the output: what came before it is written, its own bytes are passed.
+void ResyncPass::DropTag() {
+  const int count = XML_GetCurrentByteCount(parser_.get());
+  if (count <= 0) return;  // the end of an empty-element tag, dropped with its start
+  const auto start = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get()));
+  FlushTo(start);
+  flushed_ = std::max(flushed_, start + static_cast<std::uint64_t>(count));
 }
 
 void ResyncPass::OnEnd(void* data, const XML_Char*) {
   ResyncPass& pass = Of(data);
+  if (!pass.stack_.empty() && pass.stack_.elements().back().dropped) pass.DropTag();
   pass.stack_.Pop();
   pass.MarkComplete();
 }
@@ -211,11 +272,6 @@ bool ResyncPass::AcceptRoot(const Triplet& name, const XML_Char** attributes) {
   rootTagEnd_ = rootTagStart_ + static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser_.get()));
   Halt(false);
   return false;
-}
-
-// After a resync, a document that writes no unprefixed names gets none: such a tag is damage.
-bool ResyncPass::AcceptName(const Triplet& name) const {
-  return !strict_ || !name.prefix.empty() || stack_.WritesUnprefixedNames();
 }
 
 bool ResyncPass::SpendPriming(std::size_t bytes) {
@@ -313,6 +369,9 @@ void ResyncPass::CloseFrom(std::size_t depth) {
 bool ResyncPass::TryLocalMend(const Place& place, std::string_view window) {
   if (place.insideLead || insideCdata_) return false;
   std::optional<LocalMend> mend = MendLocally(window);
+  if (!mend && XML_GetErrorCode(parser_.get()) == XML_ERROR_UNBOUND_PREFIX)
+    mend = MendUndeclaredPrefixes(window, [this](std::string_view prefix) { return stack_.Declares(prefix); },
+                                  kUndeclaredNs);
   if (!mend) return false;
   ++result_.localMends;
   if (StartParser(mend->replacement, place.offset, place.offset + mend->consumed)) return true;
@@ -321,23 +380,44 @@ bool ResyncPass::TryLocalMend(const Place& place, std::string_view window) {
 }
 
 // The stretch is judged on well-formedness alone: a tag in it with a name that is not accepted after a
-// resync is skipped when the part is read on, like any other damage.
+// resync is skipped when the part is read on, like any other damage. A start tag whose element ends
+// well-formed within the stretch is a place to go on even when damage follows at once: damage between
+// shapes must cost only the damage.
 bool ResyncPass::StretchParses(std::string_view bytes, const ResumePoint& point) {
   const std::size_t tag = TagLengthAt(bytes);
   if (tag == 0 || !check_.Make()) return false;
   std::string priming = stack_.PrimingMarkup(point.keep);
   for (const OpenXmlElement& container : point.standIns) priming += "<" + container.qualifiedName + ">";
   if (!SpendPriming(priming.size())) return false;
-  return check_.Parse(priming, false) && check_.Parse(bytes.substr(0, tag + kCheckStretch), false);
+  struct Depth {
+    XML_Parser parser;
+    std::uint64_t from;  // where the stretch begins in the check parser's input
+    int open = 0;
+    std::uint64_t closedAt = 0;  // stretch bytes up to the end of the element the tag opened
+  } depth{check_.get(), priming.size()};
+  if (!check_.Parse(priming, false)) return false;
+  if (bytes.starts_with("</")) return check_.Parse(bytes.substr(0, tag + kCheckStretch), false);
+  XML_SetUserData(check_.get(), &depth);
+  XML_SetElementHandler(
+      check_.get(), [](void* data, const XML_Char*, const XML_Char**) { ++static_cast<Depth*>(data)->open; },
+      [](void* data, const XML_Char*) {
+        Depth& d = *static_cast<Depth*>(data);
+        if (--d.open == 0 && d.closedAt == 0)
+          d.closedAt = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(d.parser) + XML_GetCurrentByteCount(d.parser)) - d.from;
+      });
+  const bool parses = check_.Parse(bytes.substr(0, tag + kCheckStretch), false);
+  return parses || depth.closedAt >= tag + kShortestClosedStretch;
 }
 
-void ResyncPass::GoOnAt(std::uint64_t offset, const ResumePoint& point) {
+// `afterDamage`: damage was skipped to get here (a resync), rather than elements closed so that the
+// tag at `offset` stands where it may.
+void ResyncPass::GoOnAt(std::uint64_t offset, const ResumePoint& point, bool afterDamage) {
   CloseFrom(point.keep);
   for (const OpenXmlElement& container : point.standIns) {
     Write("<" + container.qualifiedName + ">");
     stack_.Push(container, {}, options_.watched);
   }
-  ++result_.resyncs;
+  if (afterDamage) ++result_.resyncs;
   strict_ = true;
   if (!StartParser({}, offset, offset)) fatal_ = true;
 }
@@ -345,8 +425,8 @@ void ResyncPass::GoOnAt(std::uint64_t offset, const ResumePoint& point) {
 // Skips forward from `from` to the first tag that is a place to go on and goes on there. The token at
 // `from` is the one at fault: as an end tag it may still close an outer element, as a start tag it is
 // skipped.
-bool ResyncPass::TryResync(std::uint64_t from, std::string_view interrupted) {
-  const std::string wanted(interrupted);
+bool ResyncPass::TryResync(std::uint64_t from) {
+  if (!goOn_) return false;
   for (std::uint64_t base = from;;) {
     const std::string window = ReadWindow(base, kPieceSize);
     const bool more = window.size() == kPieceSize;
@@ -361,9 +441,9 @@ bool ResyncPass::TryResync(std::uint64_t from, std::string_view interrupted) {
       }
       const std::string_view bytes = std::string_view(window).substr(at);
       if (base + at == from && !bytes.starts_with("</")) continue;
-      const std::optional<ResumePoint> point = JudgeResumePoint(bytes, stack_, options_.root, wanted);
+      const std::optional<ResumePoint> point = JudgeResumePoint(bytes, stack_, options_.root);
       if (point && StretchParses(bytes, *point)) {
-        GoOnAt(base + at, *point);
+        GoOnAt(base + at, *point, true);
         return !fatal_;
       }
       if (primingSpent_ > kPrimingAllowance + kPrimingPerInputByte * inputRead_) return false;
@@ -380,14 +460,14 @@ bool ResyncPass::StandOnCanonicalRoot(const Place& place) {
   if (!options_.root) return false;
   const CanonicalRoot& root = *options_.root;
   stack_.Push(root.element, root.bindings, options_.watched);
-  stack_.SeedChildren(root.element.qualifiedName, root.children);
+  stack_.SeedChildren(root.children);
   rootSeen_ = rootChecked_ = strict_ = true;
   result_.rootNs = root.element.ns;
   result_.rootLocal = root.element.local;
   Write(kXmlDeclaration);
   Write(CanonicalStartTag(root, {}, {}));
   flushed_ = kept_;  // the damaged bytes before the root are not kept
-  return TryResync(place.offset, {});
+  return TryResync(place.offset);
 }
 
 // The root start tag was read but cannot stay: the canonical one takes its place, with the document's
@@ -408,6 +488,10 @@ XmlResyncResult ResyncPass::Finish(bool cut) {
   } else {
     FlushTo(feed_.priming + feed_.lead.size() + feed_.inputFed);
   }
+  if (EnsureOutput() && !writeFailed_ && !PassesRescueCheck(out_->fd(), stack_.vocabulary())) {
+    result_.state = XmlResyncResult::State::FailedCheck;
+    return result_;  // the pending file is discarded, the part is as it was
+  }
   result_.state = !EnsureOutput() || !out_->Commit() ? XmlResyncResult::State::NotWritten : XmlResyncResult::State::Mended;
   return result_;
 }
@@ -422,6 +506,14 @@ XmlResyncResult ResyncPass::Run() {
         return result_;
       }
       return Finish(false);
+    }
+    if (stop == Stop::Fault && reopen_) {
+      const auto [at, keep] = *reopen_;
+      reopen_.reset();
+      FlushTo(at);
+      GoOnAt(InputAt(at).offset, ResumePoint{keep, {}}, false);
+      if (fatal_) break;
+      continue;
     }
     if (result_.reason.empty())
       result_.reason = rootRejected_ ? "the root start tag names namespaces no OpenDocument part uses"
@@ -445,8 +537,7 @@ XmlResyncResult ResyncPass::Run() {
     const std::string window = ReadWindow(place.offset, kLookAhead);
     if (TryLocalMend(place, window)) continue;
     if (fatal_) break;
-    const std::string_view interrupted = window.starts_with("<") && !window.starts_with("</") ? TagNameAt(window) : "";
-    if (TryResync(place.offset, interrupted)) continue;
+    if (TryResync(place.offset)) continue;
     break;
   }
   if (!rootSeen_) {
@@ -461,6 +552,13 @@ XmlResyncResult ResyncPass::Run() {
 XmlResyncResult ResyncXmlPart(const std::wstring& path, const XmlResyncOptions& options) {
   const UniqueFd file = OpenForReading(path);
   if (!file.valid()) return {};
-  ResyncPass pass(file.get(), path, options);
-  return pass.Run();
+  XmlResyncResult result = ResyncPass(file.get(), path, options, true).Run();
+  // What failed the check came after the damage: the part is cut there instead. Should even that fail
+  // (a hostile part), it keeps nothing.
+  if (result.state == XmlResyncResult::State::FailedCheck) result = ResyncPass(file.get(), path, options, false).Run();
+  if (result.state == XmlResyncResult::State::FailedCheck) {
+    result.state = XmlResyncResult::State::RootLost;
+    result.reason = "the rescued part failed its own check";
+  }
+  return result;
 }

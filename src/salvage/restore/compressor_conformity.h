@@ -12,5 +12,5 @@
 
 // The input bit just after the first code whose output byte would have lengthened the match before
 // it; nothing when the stream (up to its end, its first fault, or bit `stopBit`) keeps the rule.
-// Time linear in the stream, memory a 32 KiB window and the code tables.
+// Time linear in the stream, memory a 32 KiB window and the code tables (see screening_decoder.h).
 std::optional<std::uint64_t> FirstNonconformingBit(std::span<const std::uint8_t> stream, std::uint64_t stopBit);

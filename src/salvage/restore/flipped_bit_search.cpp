@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "salvage/restore/compressor_conformity.h"
+#include "salvage/restore/screening_decoder.h"
+#include "salvage/restore/xml_bytes.h"
 
 namespace {
 
@@ -26,21 +28,9 @@ constexpr std::size_t kOutputPiece = 64 * 1024;
 // The first pass looks at the Stop flag and the clock once every this many inflate calls.
 constexpr unsigned kSurveyCallsPerCheck = 256;
 
-// Bytes that UTF-8 XML text never holds: the control characters XML 1.0 forbids, and the bytes no
-// UTF-8 sequence uses.
-struct ForeignToXml {
-  std::array<bool, 256> byte{};
-  constexpr ForeignToXml() {
-    for (int c = 0; c < 0x20; ++c) byte[c] = c != '\t' && c != '\n' && c != '\r';
-    byte[0xC0] = byte[0xC1] = true;
-    for (int c = 0xF5; c <= 0xFF; ++c) byte[c] = true;
-  }
-};
-constexpr ForeignToXml kForeignToXml;
-
 bool HoldsForeignByte(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
-    if (kForeignToXml.byte[data[i]]) return true;
+    if (IsForeignToXml(data[i])) return true;
   return false;
 }
 
@@ -229,6 +219,58 @@ class CandidateTrial {
   std::vector<std::uint8_t> out_;
 };
 
+// The screening decoder's side: its own first pass keeps copies of itself every few Kbit up to its
+// first broken rule; a candidate is decoded from the nearest copy before its bit and passes when it
+// decodes well past that place (or to the stream's end at the right size) without breaking a rule.
+class CandidateScreen {
+ public:
+  CandidateScreen(std::span<const std::uint8_t> in, const ScreenRules& rules, std::uint64_t damageBit,
+                  EntryAllowance& allowance)
+      : start_(in, rules), scratch_(start_), expectedSize_(rules.outputLimit), allowance_(allowance) {
+    ScreeningDecoder decoder = start_;
+    ScreenStop stop = ScreenStop::Reached;
+    for (std::uint64_t next = kScreenSpacing;; next = decoder.position() + kScreenSpacing) {
+      if ((stop = decoder.Run(next)) != ScreenStop::Reached) break;
+      kept_.push_back(decoder);
+      if (kept_.size() > kScreenKept) kept_.pop_front();
+    }
+    // Where the damaged stream breaks no rule (only its CRC-32 or size shows the damage), the screen
+    // cannot tell a candidate from the damaged stream past the candidate's own symbols: it passes it
+    // once it decodes cleanly for a while, and zlib's proof decides.
+    ruleBroken_ = stop != ScreenStop::StreamEnd;
+    passEnd_ = std::max(decoder.position(), damageBit) + kScreenMargin;
+  }
+
+  bool Passes(std::uint64_t bit) {
+    scratch_ = start_;
+    for (auto copy = kept_.rbegin(); copy != kept_.rend(); ++copy)
+      if (copy->position() <= bit) {
+        scratch_ = *copy;
+        break;
+      }
+    const std::uint64_t fromBit = scratch_.position(), fromOutput = scratch_.outputSize();
+    scratch_.FlipBit(bit);
+    const ScreenStop stop = scratch_.Run(ruleBroken_ ? passEnd_ : std::min(passEnd_, bit + kScreenMargin));
+    allowance_.Spend((scratch_.outputSize() - fromOutput) + (scratch_.position() - fromBit) / 8);
+    return stop == ScreenStop::Reached || (stop == ScreenStop::StreamEnd && scratch_.outputSize() == expectedSize_);
+  }
+
+ private:
+  // Copies every 4 Kbit, the last 64 kept (2 MiB): they reach back further than an entry's tries.
+  static constexpr std::uint64_t kScreenSpacing = 4096;
+  static constexpr std::size_t kScreenKept = 64;
+  // How far past the first pass's sign of damage a candidate must decode cleanly to be proved.
+  static constexpr std::uint64_t kScreenMargin = 4096;
+
+  ScreeningDecoder start_;
+  ScreeningDecoder scratch_;
+  std::deque<ScreeningDecoder> kept_;
+  std::uint64_t passEnd_ = 0;
+  bool ruleBroken_ = true;
+  std::uint64_t expectedSize_;
+  EntryAllowance& allowance_;
+};
+
 // The snapshot nearest before `bit`: the stream's start when none of the kept ones is.
 const Snapshot& NearestBefore(const Survey& survey, std::uint64_t bit) {
   static const Snapshot kStart;
@@ -246,17 +288,23 @@ struct BitRange {
   bool Holds(std::uint64_t bit) const { return bit >= begin && bit < end; }
 };
 
-// The search before byte `stopByte` (or before an earlier sign of damage).
+// The search before byte `stopByte` (or before an earlier sign of damage). `extendsMatches`: whether
+// candidates are held to the compressor's rule of matches extended as far as they go.
 FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t stopByte,
-                              const ExpectedOutput& expected, EntryAllowance& allowance) {
+                              const ExpectedOutput& expected, bool extendsMatches, EntryAllowance& allowance) {
   FlipSearchResult result;
   const Survey survey = SurveyStream(compressed, stopByte, expected, allowance);
   result.damageBit = survey.damageBit;
   result.alreadyIntact = survey.intact;
   if (survey.intact || survey.damageBit == 0) return result;
 
+  CandidateScreen screen(compressed, ScreenRules{expected.size, extendsMatches, expected.xmlText}, survey.damageBit,
+                         allowance);
   CandidateTrial trial(compressed, expected, allowance);
-  auto tryBit = [&](std::uint64_t bit) { return trial.Restores(bit, NearestBefore(survey, bit)); };
+  // zlib proves only what the screen let through.
+  auto tryBit = [&](std::uint64_t bit) {
+    return screen.Passes(bit) && trial.Restores(bit, NearestBefore(survey, bit));
+  };
 
   std::vector<BitRange> headers;
   for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
@@ -294,8 +342,8 @@ FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const Expect
   // end of the stream when inflate itself never fails. A writer that does not always extend its
   // matches breaks the rule where nothing is damaged: then the bits after that place get their turn.
   const std::optional<std::uint64_t> unlike = FirstNonconformingBit(compressed, end * 8);
-  if (!unlike) return SearchBefore(compressed, end, expected, allowance);
-  FlipSearchResult first = SearchBefore(compressed, (*unlike + 7) / 8, expected, allowance);
+  if (!unlike) return SearchBefore(compressed, end, expected, true, allowance);
+  FlipSearchResult first = SearchBefore(compressed, (*unlike + 7) / 8, expected, true, allowance);
   if (first.bit || first.alreadyIntact || allowance.exhausted()) return first;
-  return SearchBefore(compressed, end, expected, allowance);
+  return SearchBefore(compressed, end, expected, false, allowance);
 }

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Damage that no bit restoration can undo, inside content.xml's compressed data: a zeroed stretch of
+512 B and of 4 KiB, and 200 bytes cut out, each at 25, 50 and 75 % of the entry's data. Every damaged
+drawing is repaired and saved by each odrevo-cli given; LibreOffice then converts all saved drawings in
+one run. Prints, per program, how many LibreOffice opened and the share of the intact drawings' words
+found again in the content.xml of those it opened.
+
+  bench/measure_content_damage.py WORKDIR DRAWING.odg... -- LABEL=CLI [LABEL=CLI ...]
+"""
+import collections
+import html
+import os
+import re
+import struct
+import subprocess
+import sys
+import zipfile
+
+DAMAGES = [("zero512", 512, "zero"), ("zero4k", 4096, "zero"), ("cut200", 200, "cut")]
+PLACES = [25, 50, 75]
+
+
+def content_data_span(data):
+    with zipfile.ZipFile(open_bytes(data)) as z:
+        info = z.getinfo("content.xml")
+    name_len, extra_len = struct.unpack("<HH", data[info.header_offset + 26:info.header_offset + 30])
+    start = info.header_offset + 30 + name_len + extra_len
+    return start, info.compress_size
+
+
+def open_bytes(data):
+    import io
+    return io.BytesIO(data)
+
+
+def damaged(data, size, kind, percent):
+    start, length = content_data_span(data)
+    at = start + length * percent // 100
+    end = min(at + size, start + length)
+    if kind == "zero":
+        return data[:at] + bytes(end - at) + data[end:]
+    return data[:at] + data[end:]
+
+
+def words_of(content):
+    text = re.sub(r"<[^>]*>", " ", content)
+    return collections.Counter(html.unescape(text).split())
+
+
+def content_words(path):
+    try:
+        with zipfile.ZipFile(path) as z:
+            return words_of(z.read("content.xml").decode("utf-8", "replace"))
+    except (zipfile.BadZipFile, KeyError, OSError):
+        return collections.Counter()
+
+
+def main():
+    args = sys.argv[1:]
+    split = args.index("--")
+    work, drawings, programs = args[0], args[1:split], [a.split("=", 1) for a in args[split + 1:]]
+    os.makedirs(work + "/damaged", exist_ok=True)
+    intact_words = {}
+    cases = []
+    for drawing in drawings:
+        base = os.path.splitext(os.path.basename(drawing))[0]
+        data = open(drawing, "rb").read()
+        intact_words[base] = content_words(drawing)
+        for title, size, kind in DAMAGES:
+            for percent in PLACES:
+                name = f"{base}_{title}_{percent}.odg"
+                with open(f"{work}/damaged/{name}", "wb") as out:
+                    out.write(damaged(data, size, kind, percent))
+                cases.append((base, name))
+    saved = []
+    for label, cli in programs:
+        out = f"{work}/{label}"
+        os.makedirs(out, exist_ok=True)
+        subprocess.run([cli, "-d", out] + [f"{work}/damaged/{name}" for _, name in cases],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        saved += [f"{out}/ODREP_{name}" for _, name in cases if os.path.exists(f"{out}/ODREP_{name}")]
+    os.makedirs(work + "/pdf", exist_ok=True)
+    # One LibreOffice run for everything; each program's outputs go to a folder of their own.
+    for label, _ in programs:
+        files = [f for f in saved if f.startswith(f"{work}/{label}/")]
+        subprocess.run(["timeout", "1200", "soffice", f"-env:UserInstallation=file://{work}/lo", "--headless",
+                        "--convert-to", "pdf", "--outdir", f"{work}/pdf/{label}"] + files,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for label, _ in programs:
+        opened = found = total = 0
+        rows = []
+        for base, name in cases:
+            pdf = f"{work}/pdf/{label}/ODREP_{name[:-4]}.pdf"
+            ok = os.path.exists(pdf)
+            intact = intact_words[base]
+            got = content_words(f"{work}/{label}/ODREP_{name}") if ok else collections.Counter()
+            share = sum((intact & got).values())
+            opened += ok
+            found += share
+            total += sum(intact.values())
+            rows.append(f"  {name}: {'opens' if ok else 'REFUSED/none'} words {share}/{sum(intact.values())}")
+        print(f"{label}: LibreOffice opens {opened}/{len(cases)}; words found again {found}/{total} = "
+              f"{found / total:.3f}")
+        print("\n".join(rows))
+
+
+if __name__ == "__main__":
+    main()

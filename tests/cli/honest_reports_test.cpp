@@ -1,0 +1,80 @@
+// odrevo-cli end to end on what it claims: an entry whose data disagrees with its own CRC-32 is said to
+// be damaged, in the log and in --json, however it was stored; what the report says matches the disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "salvage/zip_builder.h"
+#include "support/test_support.h"
+#include "support/zip_parse.h"
+
+namespace {
+
+const std::string kCli = ODREVO_CLI_PATH;
+
+Bytes Flipped(Bytes data, std::initializer_list<std::uint64_t> bits) {
+  for (const std::uint64_t bit : bits) data[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+  return data;
+}
+
+// A stored picture with two flipped bits (which no single bit explains at this length) and deflated
+// entries whose data inflates whole to another CRC-32: each is kept as found and said to be damaged;
+// the intact entry is not.
+TEST(CliHonestReports, DataThatContradictsItsCrcIsSaid) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  const Bytes picture = NoiseBytes(3000, 7);
+  zip.Header("Pictures/a.png", {0, 0, 3000, 3000, {}, Crc32Of(picture)}, Flipped(picture, {100, 9000}));
+  zip.Stored("Pictures/intact.png", NoiseBytes(500, 8));
+  for (int i = 0; i < 40; ++i) {
+    const Bytes plain = NoiseBytes(200, 100 + i), packed = RawDeflate(plain);
+    zip.Header("Objects/o" + std::to_string(i) + ".bin",
+               {8, 0, static_cast<std::uint32_t>(packed.size()), 200, {}, Crc32Of(plain) ^ 0x00FF00FFu}, packed);
+  }
+  const std::string input = scratch / "d.odg";
+  WriteFileBytes(input, zip.bytes());
+
+  std::string log, json;
+  EXPECT_EQ(RunProgram({kCli, input}, &log), 0) << log;
+  EXPECT_TRUE(Has(log, input + " Pictures\\a.png does not match its checksum; it has been kept as found, and parts "
+                               "of it may be wrong....")) << log;
+  EXPECT_TRUE(Has(log, input + " Objects\\o39.bin does not match its checksum;")) << log;
+  EXPECT_FALSE(Has(log, "intact.png does not match")) << log;
+
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", input}, &json), 0) << json;
+  std::string listed = "\"parts_damaged\":[\"Pictures/a.png\"";
+  for (int i = 0; i < 40; ++i) listed += ",\"Objects/o" + std::to_string(i) + ".bin\"";
+  EXPECT_TRUE(Has(json, listed + "]")) << json;
+  // Kept as found: the bytes the damaged file holds.
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
+  ASSERT_TRUE(saved.valid) << saved.error;
+  bool found = false;
+  for (const test_zip::ParsedEntry& entry : saved.entries)
+    if (entry.central.name == "Pictures/a.png") found = entry.central.crc == Crc32Of(Flipped(picture, {100, 9000}));
+  EXPECT_TRUE(found);
+}
+
+// A file of zeros and an empty file yield nothing: no archive of no entries is written for them, the log
+// says so, and the report matches the disk.
+TEST(CliHonestReports, NothingRecoveredIsNotSaved) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  const std::string zeros = scratch / "zeros.odg", empty = scratch / "empty.odg";
+  WriteFileBytes(zeros, Bytes(4096, 0));
+  WriteFileBytes(empty, {});
+  std::string log, json;
+  EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", zeros, empty}, &log), 1) << log;
+  for (const std::string& input : {zeros, empty}) {
+    EXPECT_TRUE(Has(log, input + " nothing could be recovered from this file; no file was written....")) << log;
+    EXPECT_FALSE(Has(log, input + " saving of file done")) << log;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", zeros}, &json), 1) << json;
+  EXPECT_TRUE(Has(json, "\"outcome\":\"nothing-found\"")) << json;
+  EXPECT_TRUE(Has(json, "\"output_archive\":null")) << json;
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
+}
+
+}  // namespace

@@ -11,8 +11,10 @@
 
 #include "archive/wide_text.h"
 #include "package/file_io.h"
+#include "salvage/inflated_prefix.h"
 #include "salvage/restore/crc_single_bit.h"
 #include "salvage/restore/flipped_bit_search.h"
+#include "salvage/restore/independent_proof.h"
 
 namespace {
 
@@ -64,6 +66,13 @@ bool InflateExactly(std::span<const std::uint8_t> compressed, const ExpectedOutp
   return exact;
 }
 
+// The check of what the damaged stream gave as it stands, at `targetPath` when it inflated whole; no
+// whole output fails every check.
+SecondCheck CheckOfFoundOutput(const std::wstring& targetPath, bool xmlText) {
+  const UniqueFd found = OpenForReading(targetPath);
+  return found.valid() ? RunSecondCheck(found.get(), xmlText) : SecondCheck::Fails;
+}
+
 }  // namespace
 
 bool BitRestoration::RestoreStored(const SalvageEntry& entry, int fd) {
@@ -71,7 +80,17 @@ bool BitRestoration::RestoreStored(const SalvageEntry& entry, int fd) {
   const std::optional<std::uint32_t> crc = CrcOfFile(fd, entry.compressedSize);
   if (!crc) return false;
   const std::optional<std::uint64_t> bit = LocateFlippedBit(*crc, entry.crc32, entry.compressedSize);
-  if (!bit || !FlipBitInFile(fd, *bit)) return false;
+  if (!bit) return false;
+  // Beyond the length where the syndrome proves one bit, several damaged bits may fit it as well: the
+  // flip stands only when the bytes' own check, failing as found, passes once it is made.
+  const bool needsProof = entry.compressedSize > kSyndromeAloneLongest;
+  const bool xmlPart = IsXmlEntryName(entry.name);
+  if (needsProof && RunSecondCheck(fd, xmlPart) != SecondCheck::Fails) return false;
+  if (!FlipBitInFile(fd, *bit)) return false;
+  if (needsProof && RunSecondCheck(fd, xmlPart) != SecondCheck::Passes) {
+    FlipBitInFile(fd, *bit);  // as found
+    return false;
+  }
   restored_.push_back(entry.name);
   return true;
 }
@@ -103,6 +122,11 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
     return false;
   }
   if (!InflateExactly(compressed, expected, target.fd(), failure)) return false;
+  // After very many tries a false match of CRC-32 and size is no longer unlikely: the output's own check
+  // must fail as found (or there was no whole output) and pass as restored.
+  if (allowance.tries() > kTriesProvedByCrcAlone &&
+      !IndependentlyProved(CheckOfFoundOutput(targetPath, xmlText), RunSecondCheck(target.fd(), xmlText)))
+    return false;
   if (!target.Commit(PendingFile::Replace::RemovingFirst)) {
     failure = SystemErrorText(errno);
     return false;

@@ -9,7 +9,9 @@
 //
 // The folder's parts: a stored entry's bit is located straight from the CRC's syndrome
 // (crc_single_bit.h); a deflated entry's is searched for (flipped_bit_search.h), guided by where the
-// stream stops looking like a compressor's output (compressor_conformity.h).
+// stream stops looking like a compressor's output (compressor_conformity.h). Where the CRC-32 alone is
+// no proof (a stored entry beyond kSyndromeAloneLongest, a search that spent very many tries), the
+// restored bytes must also pass a check of their own that they failed as found (independent_proof.h).
 
 #include <cstdint>
 #include <string>
@@ -29,7 +31,8 @@ class BitRestoration {
   explicit BitRestoration(const MainFrameSurface* frame, RestoreLimits limits = {}) : budget_(frame, limits) {}
 
   // A stored copy of `entry` written (not yet committed) to `fd`: when its CRC-32 differs from the
-  // recorded one by one flipped bit, flips that bit back in `fd`. True when it did.
+  // recorded one by one flipped bit, flips that bit back in `fd` (beyond kSyndromeAloneLongest only when
+  // the second proof holds; otherwise `fd` is left as found). True when it did.
   bool RestoreStored(const SalvageEntry& entry, int fd);
 
   // A deflated entry whose stream failed, ended short or inflated to the wrong CRC-32: searches its data

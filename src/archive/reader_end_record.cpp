@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/little_endian.h"
 #include "archive/reader_internal.h"
 
 namespace reader {
@@ -16,9 +17,6 @@ constexpr std::uint32_t kWindowSize = kWindowStep + 4;
 constexpr unsigned char kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 constexpr std::uint32_t kEndRecordSize = 22;
 constexpr std::uint16_t kGzipSignature = 0x8B1F;
-
-std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Le32(const unsigned char* p) { return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16; }
 
 // The offset of the last end-record signature in `window[0, length)`, or -1.
 std::int64_t LastSignatureIn(const unsigned char* window, std::int64_t length) {

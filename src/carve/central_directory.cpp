@@ -15,7 +15,7 @@ bool ParseDirectory(const std::uint8_t* bytes, std::size_t size, std::uint16_t c
   entries.clear();
   std::size_t at = 0;
   for (std::uint16_t i = 0; i < count; ++i) {
-    if (at + kCentralHeaderSize > size || RecordAt(bytes + at) != ZipRecord::CentralHeader) return false;
+    if (at + kCentralHeaderSize > size || ZipRecordAt(bytes + at) != ZipRecord::CentralHeader) return false;
     const std::uint8_t* p = bytes + at;
     const std::size_t nameLength = Le16(p + 28), length = kCentralHeaderSize + nameLength + Le16(p + 30) + Le16(p + 32);
     if (at + length > size) return false;
@@ -36,7 +36,7 @@ bool ParseDirectory(const std::uint8_t* bytes, std::size_t size, std::uint16_t c
 }  // namespace
 
 bool IsMimetypeCentralHeader(const std::uint8_t* p, std::size_t available) {
-  return available >= kCentralHeaderSize + 8 && RecordAt(p) == ZipRecord::CentralHeader && Le16(p + 28) == 8 &&
+  return available >= kCentralHeaderSize + 8 && ZipRecordAt(p) == ZipRecord::CentralHeader && Le16(p + 28) == 8 &&
          Le32(p + 42) == 0 && std::memcmp(p + kCentralHeaderSize, "mimetype", 8) == 0;
 }
 

@@ -56,7 +56,7 @@ FinderOutcome DocumentFinder::Run(const std::function<void(const FoundDocument&)
 }
 
 void DocumentFinder::Record(std::uint64_t position, const std::uint8_t* p, std::size_t available) {
-  const ZipRecord record = RecordAt(p);
+  const ZipRecord record = ZipRecordAt(p);
   if (record == ZipRecord::None) return;
   DocumentStart start;
   if (record == ZipRecord::LocalHeader && ReadDocumentStart(p, available, start)) {
@@ -92,7 +92,7 @@ void DocumentFinder::Record(std::uint64_t position, const std::uint8_t* p, std::
 void DocumentFinder::ExtendNewest(std::uint64_t position, const std::uint8_t* p, std::size_t available) {
   Open& open = open_.back();
   std::uint64_t end = 0;
-  switch (RecordAt(p)) {
+  switch (ZipRecordAt(p)) {
     case ZipRecord::LocalHeader: {
       if (available < kLocalHeaderSize) return;
       const std::uint32_t packedSize = Le32(p + 18);
@@ -131,7 +131,7 @@ bool DocumentFinder::EndWith(Open& open, std::uint64_t position, const std::uint
   if (claimed == distance) {
     std::uint8_t signature[4];
     if (end.directorySize != 0 && (ReadAt(fd_, signature, sizeof signature, document.offset + end.directoryOffset) != 4 ||
-                                   RecordAt(signature) != ZipRecord::CentralHeader))
+                                   ZipRecordAt(signature) != ZipRecord::CentralHeader))
       return false;
     document.pieces = {{document.offset, recordEnd - document.offset}};
     return true;

@@ -47,7 +47,7 @@ std::string ExtensionOfMediaType(const std::string& mediaType) {
 }
 
 bool ReadDocumentStart(const std::uint8_t* p, std::size_t available, DocumentStart& start) {
-  if (available < kLocalHeaderSize + kMimetypeName.size() || RecordAt(p) != ZipRecord::LocalHeader) return false;
+  if (available < kLocalHeaderSize + kMimetypeName.size() || ZipRecordAt(p) != ZipRecord::LocalHeader) return false;
   const std::uint16_t method = Le16(p + 8);
   const std::uint32_t packedSize = Le32(p + 18), size = Le32(p + 22);
   const std::uint16_t nameLength = Le16(p + 26), extraLength = Le16(p + 28);

@@ -18,7 +18,7 @@ constexpr std::size_t kSearchPiece = 1u << 20;
 std::size_t LocalHeaderLength(int fd, std::uint64_t position, const std::string& name) {
   std::vector<std::uint8_t> header(kLocalHeaderSize + name.size());
   if (ReadAt(fd, header.data(), header.size(), position) != static_cast<long long>(header.size())) return 0;
-  if (RecordAt(header.data()) != ZipRecord::LocalHeader || Le16(header.data() + 26) != name.size() ||
+  if (ZipRecordAt(header.data()) != ZipRecord::LocalHeader || Le16(header.data() + 26) != name.size() ||
       std::memcmp(header.data() + kLocalHeaderSize, name.data(), name.size()) != 0)
     return 0;
   return kLocalHeaderSize + name.size() + Le16(header.data() + 28);
@@ -37,7 +37,7 @@ std::optional<std::uint64_t> SearchLocalHeader(int fd, std::uint64_t from, std::
       const void* hit = std::memchr(data + i, 'P', static_cast<std::size_t>(got) - i - 3);
       if (!hit) break;
       i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
-      if (RecordAt(data + i) == ZipRecord::LocalHeader && LocalHeaderLength(fd, base + i, name) != 0) return base + i;
+      if (ZipRecordAt(data + i) == ZipRecord::LocalHeader && LocalHeaderLength(fd, base + i, name) != 0) return base + i;
       ++i;
     }
     if (static_cast<std::size_t>(got) < want) return std::nullopt;

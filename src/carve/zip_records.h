@@ -4,17 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-inline std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+#include "archive/little_endian.h"
 
 // The third and fourth bytes after "PK" of each record.
 enum class ZipRecord { None, LocalHeader, CentralHeader, EndOfDirectory, DataDescriptor };
 
 // Which record `p` (at least 4 bytes) begins, if any.
-inline ZipRecord RecordAt(const std::uint8_t* p) {
+inline ZipRecord ZipRecordAt(const std::uint8_t* p) {
   if (p[0] != 'P' || p[1] != 'K') return ZipRecord::None;
   if (p[2] == 3 && p[3] == 4) return ZipRecord::LocalHeader;
   if (p[2] == 1 && p[3] == 2) return ZipRecord::CentralHeader;

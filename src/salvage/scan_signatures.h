@@ -4,17 +4,9 @@
 
 #include <cstdint>
 
+#include "archive/little_endian.h"
 #include "salvage/job_surface.h"
 #include "salvage/scan_reader.h"
-
-inline std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-inline std::uint64_t Le64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
-}
 
 // Kinds of record, as bits so a search can ask for several at once.
 enum RecordKind : unsigned {

@@ -67,6 +67,7 @@ StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
     else handedBeforeWindow_.append(handed);
   });
   handoff_->Listen(HandoffSocketPath());
+  if (listeningHook_) std::exchange(listeningHook_, {})();
   frame_ = std::make_unique<MainFrame>([this](QWidget* owner) { About(owner); });
   frame_->showMaximized();
   frame_->repaint();

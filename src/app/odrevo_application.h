@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class HandoffServer;
@@ -29,6 +30,9 @@ class OdrevoApplication : public QApplication {
   // Runs the start-up steps; anything but kRun means the program ends at once.
   StartOutcome StartUp(const QStringList& files);
   MainFrame* Frame() const { return frame_.get(); }
+  // Called by StartUp once this copy holds the lock and listens, before the window is built: the moment
+  // at which other copies started together with this one arrive (the tests start them there).
+  void SetListeningHook(std::function<void()> hook) { listeningHook_ = std::move(hook); }
   // Opens the About box, modal over `owner`, and returns at once.
   void About(QWidget* owner);
 
@@ -39,6 +43,7 @@ class OdrevoApplication : public QApplication {
   // Files handed over while the window was still being built.
   QStringList handedBeforeWindow_;
   QPointer<QWidget> about_;
+  std::function<void()> listeningHook_;
 };
 
 // The OpenDocument files among `arguments` (.odg, .odt, ... and their templates, in any letter case), as

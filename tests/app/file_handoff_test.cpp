@@ -161,16 +161,19 @@ class FileHandoffTest : public QObject {
     QVERIFY(WaitUntil([&] { return list.RowCount() == files.size() + 2; }, 10000));
   }
 
-  // Copies started while this one still builds its window (it holds the lock, and has not yet served a
-  // single event) all hand their files over, and all of them are listed.
+  // Copies started while this one still builds its window (it holds the lock and listens, and has not yet
+  // served a single event) all hand their files over, and all of them are listed.
   void sixCopiesStartedTogetherAllListTheirFiles() {
     WindowTestEnvironment env;
     MessageAnswerer answers(kMessageResultOk);
     QStringList files;
     for (int i = 0; i < 6; ++i) files.append(env.Path(QStringLiteral("copy%1.odg").arg(i)));
     QProcess copies[5];
-    for (int i = 0; i < 5; ++i) StartSecondCopy(copies[i], {files.at(i + 1)});
     auto* app = static_cast<OdrevoApplication*>(qApp);
+    // Started once this copy holds the lock (started before it, one of them could take the lock first).
+    app->SetListeningHook([&] {
+      for (int i = 0; i < 5; ++i) StartSecondCopy(copies[i], {files.at(i + 1)});
+    });
     QCOMPARE(app->StartUp({files.at(0)}), StartOutcome::kRun);
     for (QProcess& copy : copies) {
       QVERIFY(RunToEnd(copy));

@@ -77,4 +77,35 @@ TEST(CliHonestReports, NothingRecoveredIsNotSaved) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
 }
 
+// A picture whose name holds a control character: the manifest cannot list it as it is (XML 1.0 has no
+// way to write U+0001), so it is kept under the character's visible symbol, the log says so, and the
+// saved drawing's manifest is well-formed and lists it.
+TEST(CliHonestReports, NameThatXmlCannotHoldIsKeptUnderAVisibleReplacement) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Stored("Pictures/a\x01" "b.png", NoiseBytes(300, 4));
+  const std::string input = scratch / "d.odg";
+  WriteFileBytes(input, zip.bytes());
+
+  std::string log;
+  EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", input}, &log), 0) << log;
+  EXPECT_TRUE(Has(log, input + " Pictures\\a\\x01b.png has a name with a character that a drawing cannot list; it "
+                               "has been kept as Pictures\\a\u2401b.png....")) << log;
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
+  ASSERT_TRUE(saved.valid) << saved.error;
+  bool pictureSaved = false;
+  for (const test_zip::ParsedEntry& entry : saved.entries)
+    pictureSaved = pictureSaved || entry.central.name == "Pictures/a\u2401b.png";
+  EXPECT_TRUE(pictureSaved);
+  // The manifest packed is the one the repair leaves in the per-file folder.
+  std::filesystem::create_directories(scratch / "pieces");
+  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
+  const Bytes manifestBytes = ReadFileBytes(scratch / "pieces/d.odg0/META-INF/manifest.xml");
+  const std::string manifest(manifestBytes.begin(), manifestBytes.end());
+  EXPECT_TRUE(Has(manifest, "manifest:full-path=\"Pictures/a\u2401b.png\"")) << manifest;
+  EXPECT_FALSE(Has(manifest, "&#")) << manifest;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@ set(ODREVO_APP_ID org.example.Odrevo)
 
 if(TARGET odrevo)
   install(TARGETS odrevo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/data/odrevo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/${ODREVO_APP_ID}.desktop

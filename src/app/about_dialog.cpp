@@ -120,7 +120,10 @@ void AboutDialog::CreateOkButton() {
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-    if (AboutBoxIgnoresKey(static_cast<QKeyEvent*>(event)->key())) return true;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // Enter on a focused link opens it; everywhere else the box swallows it.
+    const bool linkOpens = qobject_cast<HyperLink*>(watched) && key != Qt::Key_Escape;
+    if (AboutBoxIgnoresKey(key) && !linkOpens) return true;
   }
   return QDialog::eventFilter(watched, event);
 }

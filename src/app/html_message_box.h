@@ -20,8 +20,9 @@ inline constexpr int kMessageResultNo = 7;
 // when a question is closed any other way).
 int HtmlMessageBox(QWidget* owner, const QString& text, const QString& caption, int style);
 
-// An answerer that takes the place of the user: it sees each box's text, caption and style on the
-// interface thread and returns the button. Tests and unattended runs install one; null removes it.
+// An answerer that takes the place of the user: the box is shown and runs its own modal loop as for a
+// person; once it is up, the answerer sees its text, caption and style on the interface thread (from
+// within that loop) and returns the button, which is then clicked. Tests and unattended runs install one; null removes it.
 using MessageBoxAnswerer = std::function<int(const QString& text, const QString& caption, int style)>;
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 

@@ -1,7 +1,10 @@
 #include "app/hyperlink.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QFontMetrics>
 #include <QMouseEvent>
 
@@ -9,10 +12,55 @@
 #include "app/link_error_text.h"
 #include "app/shell_open.h"
 
+namespace {
+// A link for assistive technology: role link, the words as its name, the target as its description,
+// and "press" opening it.
+class HyperLinkAccessible : public QAccessibleWidget {
+ public:
+  explicit HyperLinkAccessible(HyperLink* link) : QAccessibleWidget(link, QAccessible::Link) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return Link()->text();
+    if (kind == QAccessible::Description) return Link()->URL();
+    return QAccessibleWidget::text(kind);
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      // Queued: the screen reader's call returns at once, whatever opening the target then shows.
+      QMetaObject::invokeMethod(Link(), [link = Link()] { link->Open(); }, Qt::QueuedConnection);
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  HyperLink* Link() const { return static_cast<HyperLink*>(widget()); }
+};
+
+QAccessibleInterface* HyperLinkAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("HyperLink") && object && object->isWidgetType()) {
+    return new HyperLinkAccessible(static_cast<HyperLink*>(object));
+  }
+  return nullptr;
+}
+
+void InstallHyperLinkAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(HyperLinkAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+}  // namespace
+
 HyperLink::HyperLink(QWidget* parent)
     : QLabel(parent), opener_([this](const QString& target, std::function<void(int)> done) {
         OpenThroughShellThen(target, this, std::move(done));
       }) {
+  InstallHyperLinkAccessibility();
+  setFocusPolicy(Qt::StrongFocus);
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setAutoFillBackground(false);
@@ -67,10 +115,44 @@ void HyperLink::leaveEvent(QEvent* event) {
 
 void HyperLink::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Click();
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Open();
 }
 
-void HyperLink::Click() {
+void HyperLink::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      Open();
+      event->accept();
+      return;
+    default:
+      QLabel::keyPressEvent(event);
+  }
+}
+
+// The focused link is underlined, as a hovered one is, and framed, so the keyboard's place shows.
+void HyperLink::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  update();
+}
+
+void HyperLink::focusOutEvent(QFocusEvent* event) {
+  QLabel::focusOutEvent(event);
+  update();
+}
+
+void HyperLink::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  QPen pen(palette().color(QPalette::WindowText));
+  pen.setStyle(Qt::DotLine);
+  painter.setPen(pen);
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void HyperLink::Open() {
   SetHovered(false);
   opener_(target_, [this](int result) { Opened(result); });
 }

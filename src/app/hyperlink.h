@@ -2,6 +2,8 @@
 // A label that behaves like a link in a web page: red under the mouse, purple once its target has been
 // opened, blue before; a hand cursor and a tooltip with the target; a click opens the target through
 // the desktop. A target that cannot be opened beeps, says why in a box, and leaves the link unvisited.
+// It takes the keyboard focus (Tab) and opens on Enter or Space; screen readers see a link named by its
+// text, described by its target, with a press action.
 //
 // Use: create it over its place (geometry and label text), then Attach(); SetURL and SetUnderline work
 // before and after. Interface thread only.
@@ -40,6 +42,9 @@ class HyperLink : public QLabel {
   void SetOpener(Opener opener);
   void SetOpener(DeferredOpener opener) { opener_ = std::move(opener); }
 
+  // Opens the target, as a click does.
+  void Open();
+
   bool Hovered() const { return hovered_; }
   bool Visited() const { return visited_; }
 
@@ -47,9 +52,12 @@ class HyperLink : public QLabel {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  void Click();
   void Opened(int result);
   void SetHovered(bool hovered);
   void FitToText();

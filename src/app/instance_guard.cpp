@@ -16,15 +16,23 @@ QString GuardFileName(const QString& guardName) {
   return name + QStringLiteral(".lock");
 }
 
-QString GuardFolder() {
+QString GuardFolder(QString* refusal) {
   std::wstring folder;
   std::wstring error;
   if (PrivateTempFolder(folder, error)) return ToQString(folder);
-  return QDir::tempPath();
+  if (refusal) *refusal = ToQString(error);
+  return {};
 }
 
-InstanceGuard::InstanceGuard(const QString& folder, const QString& guardName)
-    : folder_(folder), lock_(std::make_unique<QLockFile>(QDir(folder).filePath(GuardFileName(guardName)))) {
+InstanceGuard::InstanceGuard() {
+  folder_ = GuardFolder(&refusal_);
+  if (refusal_.isEmpty()) Take(kInstanceGuardName);
+}
+
+InstanceGuard::InstanceGuard(const QString& folder, const QString& guardName) : folder_(folder) { Take(guardName); }
+
+void InstanceGuard::Take(const QString& guardName) {
+  lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(GuardFileName(guardName)));
   // Age never makes a lock stale, only the death of the process that holds it.
   lock_->setStaleLockTime(0);
   anotherCopy_ = !lock_->tryLock(0) && lock_->error() == QLockFile::LockFailedError;

@@ -15,19 +15,26 @@ inline const QString kInstanceGuardName = QStringLiteral("ODREVOGlobal\\{05CA357
 // path would treat specially, becomes '_'.
 QString GuardFileName(const QString& guardName);
 
-// The folder of the lock: the private temporary folder, beside the working folder. Only when that folder
-// is refused (then there is no working folder to protect) the system's temporary folder.
-QString GuardFolder();
+// The folder of the lock: the private temporary folder, beside the working folder. When that folder is
+// refused, empty and the reason in `refusal`: a lock in a folder that other users can write to could be
+// planted by one of them, so there is no fallback.
+QString GuardFolder(QString* refusal = nullptr);
 
 class InstanceGuard {
  public:
-  explicit InstanceGuard(const QString& folder = GuardFolder(), const QString& guardName = kInstanceGuardName);
+  InstanceGuard();
+  InstanceGuard(const QString& folder, const QString& guardName = kInstanceGuardName);
   // True when another living copy holds the guard.
   bool AnotherCopyRunning() const { return anotherCopy_; }
+  // Why no guard could be taken (the private temporary folder was refused); empty when it was.
+  QString Refusal() const { return refusal_; }
   QString Folder() const { return folder_; }
 
  private:
+  void Take(const QString& guardName);
+
   QString folder_;
+  QString refusal_;
   std::unique_ptr<QLockFile> lock_;
   bool anotherCopy_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 
 #include "app/application_look.h"
 #include "app/html_message_box.h"
+#include "app/lock_key_indicators.h"
 #include "app/shell_open.h"
 #include "app/splash_screen.h"
 #include "odrevo_config.h"
@@ -125,12 +127,12 @@ QAction* MainFrame::AddCommand(QMenu* menu, int command, const QString& text, co
 
 void MainFrame::CreateMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  AddCommand(file, Command::kSelectFiles, QStringLiteral("&Select File(s)\tCtrl+N"),
+  AddCommand(file, Command::kSelectFiles, QStringLiteral("&Select File(s)"),
              QStringLiteral("Select corrupt .odg file(s)\nSelect file(s)"), [this] { SelectFilesCommand(); });
   file->addSeparator();
-  AddCommand(file, Command::kRemoveFiles, QStringLiteral("&Remove File(s)\tCtrl+O"),
+  AddCommand(file, Command::kRemoveFiles, QStringLiteral("&Remove File(s)"),
              QStringLiteral("Remove .odg file(s) from the list\nRemove file(s)"), [this] { view_->RemoveFiles(); });
-  AddCommand(file, Command::kRepairFiles, QStringLiteral("&Repair File(s)\tCtrl+S"),
+  AddCommand(file, Command::kRepairFiles, QStringLiteral("&Repair File(s)"),
              QStringLiteral("Repair corrupt .odg file(s)\nRepair file(s)"), [this] { view_->RepairFiles(); });
   file->addSeparator();
   AddCommand(file, Command::kBrowseFolder, QStringLiteral("Browse folder"),
@@ -143,11 +145,13 @@ void MainFrame::CreateMenus() {
              QStringLiteral("Quit the application; prompts to save documents\nExit"), [this] { close(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  // About and Help run from a queued call: pressed through a screen reader's action, the action's call
+  // returns at once instead of waiting for what they open.
   AddCommand(help, Command::kAbout, QStringLiteral("&About Odrevo"), QStringLiteral("About Odrevo\nAbout"),
-             [this] { if (about_) about_(this); });
+             [this] { QTimer::singleShot(0, this, [this] { if (about_) about_(this); }); });
   help->addSeparator();
   AddCommand(help, Command::kSoftwareHelp, QStringLiteral("Software Help"), QStringLiteral("Help for Odrevo\nHelp"),
-             [this] { SoftwareHelp(); });
+             [this] { QTimer::singleShot(0, this, [this] { SoftwareHelp(); }); });
   AddCommand(help, Command::kVisitWebPage, QStringLiteral("Visit Software WebPage"), QString(),
              [this] { VisitWebPage(); });
 }
@@ -168,6 +172,11 @@ void MainFrame::CreateToolbar() {
     toolbar->addAction(action);
     ++index;
   }
+  // The toolbar's overflow button (shown when the window is too narrow for all seven) is named for
+  // screen readers like every other button.
+  if (auto* more = toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(QStringLiteral("More commands"));
+  }
   // Menu items keep their texts only; the pictures belong to the toolbar.
   for (QAction* action : actions_) action->setIconVisibleInMenu(false);
 }
@@ -177,17 +186,42 @@ void MainFrame::CreateStatusBar() {
   messagePane_->setObjectName(QStringLiteral("messagePane"));
   messagePane_->setFixedWidth(kMessagePaneWidth);
   statusBar()->addWidget(messagePane_);
-  // The lock keys' states are not something Qt reports, so their panes stay greyed.
+  // The lock keys' panes show the keys' states where the platform tells them; elsewhere they are hidden,
+  // since a pane that never changes says nothing true.
+  const std::optional<LockKeys> keys = ReadLockKeys();
   for (const QString& key : {QStringLiteral("CAP"), QStringLiteral("NUM"), QStringLiteral("SCRL")}) {
     auto* indicator = new QLabel(key, this);
     indicator->setObjectName(QStringLiteral("indicator") + key);
     indicator->setEnabled(false);
+    indicator->setAccessibleName(key + QStringLiteral(" off"));
+    indicator->setVisible(keys.has_value());
     statusBar()->addPermanentWidget(indicator);
+    indicators_.append(indicator);
+  }
+  if (!keys) return;
+  ShowLockKeys(*keys);
+  // The X server sends no event when a light changes, so the lights are read a few times a second.
+  auto* poll = new QTimer(this);
+  poll->setObjectName(QStringLiteral("lockKeyPoll"));
+  connect(poll, &QTimer::timeout, this, [this] {
+    if (const std::optional<LockKeys> now = ReadLockKeys()) ShowLockKeys(*now);
+  });
+  poll->start(300);
+}
+
+void MainFrame::ShowLockKeys(const LockKeys& keys) {
+  const bool on[] = {keys.caps, keys.num, keys.scroll};
+  for (int i = 0; i < indicators_.size(); ++i) {
+    if (indicators_.at(i)->isEnabled() == on[i]) continue;
+    indicators_.at(i)->setEnabled(on[i]);
+    indicators_.at(i)->setAccessibleName(indicators_.at(i)->text() + (on[i] ? QStringLiteral(" on") : QStringLiteral(" off")));
   }
 }
 
 void MainFrame::CreateKeys() {
-  // Ctrl+N and Ctrl+O select files, Ctrl+S saves, whatever the menu texts show beside Remove and Repair.
+  // Ctrl+N and Ctrl+O select files, Ctrl+S saves. The menu items' texts are their words only: the key
+  // hints they once carried ("Ctrl+O" beside Remove) named keys that run other commands, and a screen
+  // reader read them as part of the item's name.
   // F1 and Ctrl+Q are the desktop's keys for help and for quitting; quitting goes through the close
   // handling like every other way out.
   const auto bind = [this](const QKeySequence& keys, std::function<void()> run, const char* name) {
@@ -255,7 +289,7 @@ void MainFrame::ListHandedFilesWhenFree() {
     handedFilesRetry_->start();
     return;
   }
-  view_->AddSelectedFiles(std::exchange(handedFiles_, {}));
+  view_->AddHandedFiles(std::exchange(handedFiles_, {}));
 }
 
 void MainFrame::ApplyLook(int value) {
@@ -267,8 +301,18 @@ void MainFrame::ApplyLook(int value) {
   QApplication::restoreOverrideCursor();
 }
 
+QString OneStatusLine(const QString& text, const QFontMetrics& metrics, int width) {
+  QString line = text;
+  for (const QChar breaker : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)}) {
+    line.replace(breaker, QLatin1Char(' '));
+  }
+  return metrics.elidedText(line.simplified(), Qt::ElideRight, width);
+}
+
 void MainFrame::ShowStatusText(const QString& text) {
-  if (messagePane_) messagePane_->setText(text);
+  // The pane holds one line: a control whose text runs over several (the log, the instructions) would
+  // otherwise grow the status bar and shift the whole workbench up.
+  if (messagePane_) messagePane_->setText(OneStatusLine(text, messagePane_->fontMetrics(), messagePane_->width()));
 }
 
 int MainFrame::ShowMessage(QWidget* owner, const QString& text, int style) {
@@ -287,7 +331,12 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Files handed over before this close are listed first, so the question is asked over everything
+  // that was taken; while it is open, new ones are turned away.
+  ListHandedFilesWhenFree();
+  closing_ = true;
   if (ShowMessage(nullptr, QStringLiteral("Do you really want to exit?"), kMessageQuestion) != kMessageResultYes) {
+    closing_ = false;
     event->ignore();
     return;
   }

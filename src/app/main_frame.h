@@ -9,7 +9,9 @@
 #include "salvage/job_surface.h"
 #include "workbench/workbench_host.h"
 
+struct LockKeys;
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QSettings;
@@ -39,6 +41,10 @@ std::unique_ptr<QSettings> OpenSettings();
 // ../share/odrevo/help/ (an installed tree). The first that exists, or empty.
 QString FindHelpIndex(const QString& programFolder);
 
+// What the status bar's message pane shows for `text`: its lines joined into one, white space
+// simplified, cut with an ellipsis to `width` pixels.
+QString OneStatusLine(const QString& text, const QFontMetrics& metrics, int width);
+
 class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchHost {
   Q_OBJECT
  public:
@@ -60,7 +66,12 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void VisitWebPage();
   // Files another copy of the program was opened with: the frame comes to the front and lists them as
   // Select files would, as soon as selecting is possible (not during a job or while a dialog is open).
+  // They wait while a job runs or a dialog is open and are then added after the rows already listed,
+  // leaving every repair result in place.
   void ListHandedFiles(const QStringList& files);
+  // False while the exit question is open or the frame is closing: files handed over then would be
+  // lost, so the sender is told they were not taken.
+  bool TakesHandedFiles() const { return !closing_; }
 
   // WorkbenchHost.
   MainFrameSurface& Frame() override { return *this; }
@@ -79,6 +90,7 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   void CreateMenus();
   void CreateToolbar();
   void CreateStatusBar();
+  void ShowLockKeys(const LockKeys& keys);
   void CreateKeys();
   QAction* AddCommand(QMenu* menu, int command, const QString& text, const QString& prompt, std::function<void()> run);
   // A stopped job winds down after the processing flag is clear, still writing into the working folder:
@@ -95,7 +107,9 @@ class MainFrame : public QMainWindow, public MainFrameSurface, public WorkbenchH
   WorkbenchView* view_ = nullptr;
   int look_ = 215;
   bool waitingForJob_ = false;
+  bool closing_ = false;
   QHash<int, QAction*> actions_;
+  QList<QLabel*> indicators_;  // CAP, NUM, SCRL
   QStringList handedFiles_;
   QTimer* handedFilesRetry_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "app/about_dialog.h"
 #include "app/file_handoff.h"
@@ -48,15 +49,25 @@ OdrevoApplication::~OdrevoApplication() = default;
 
 StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
   guard_ = std::make_unique<InstanceGuard>();
+  if (!guard_->Refusal().isEmpty()) {
+    PlainWarningMessage(guard_->Refusal(), QStringLiteral("Odrevo"));
+    return StartOutcome::kRefused;
+  }
   if (guard_->AnotherCopyRunning()) {
     if (HandFilesToRunningCopy(HandoffSocketPath(), files)) return StartOutcome::kHandedOver;
     PlainSystemMessage(QStringLiteral("Another instance of application is already running"), QStringLiteral("Odrevo"));
     return StartOutcome::kRefused;
   }
-  frame_ = std::make_unique<MainFrame>([this](QWidget* owner) { About(owner); });
+  // Listening starts as soon as the lock is held, so copies started together reach this one while it
+  // is still building its window; what they hand over waits until the window is up.
   handoff_ = std::make_unique<HandoffServer>();
-  QObject::connect(handoff_.get(), &HandoffServer::FilesHanded, frame_.get(), &MainFrame::ListHandedFiles);
+  handoff_->SetAcceptance([this] { return !frame_ || frame_->TakesHandedFiles(); });
+  QObject::connect(handoff_.get(), &HandoffServer::FilesHanded, this, [this](const QStringList& handed) {
+    if (frame_) frame_->ListHandedFiles(handed);
+    else handedBeforeWindow_.append(handed);
+  });
   handoff_->Listen(HandoffSocketPath());
+  frame_ = std::make_unique<MainFrame>([this](QWidget* owner) { About(owner); });
   frame_->showMaximized();
   frame_->repaint();
   // The first sight of the program is the file selection, or the files the desktop handed over.
@@ -67,10 +78,21 @@ StartOutcome OdrevoApplication::StartUp(const QStringList& files) {
       frame_->View()->AddSelectedFiles(files);
     }
   });
+  if (!handedBeforeWindow_.isEmpty()) frame_->ListHandedFiles(std::exchange(handedBeforeWindow_, {}));
   return StartOutcome::kRun;
 }
 
 void OdrevoApplication::About(QWidget* owner) {
-  AboutDialog box(owner);
-  box.exec();
+  // Opened, not run in a loop of its own: the command (from a menu, a key or a screen reader's action)
+  // returns at once while the box stays modal over its owner. A second request shows the same box.
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return;
+  }
+  auto* box = new AboutDialog(owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  about_ = box;
+  box->open();
 }

@@ -4,6 +4,9 @@
 // with files while another runs hands them over to it and ends quietly.
 
 #include <QApplication>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
 #include <memory>
 
 class HandoffServer;
@@ -13,7 +16,7 @@ class MainFrame;
 // What start-up decided.
 enum class StartOutcome {
   kRun,         // the window is up; run the event loop
-  kRefused,     // another copy runs and was told nothing: the refusal message was shown
+  kRefused,     // another copy runs and was told nothing, or no guard could be taken: a message said so
   kHandedOver,  // another copy runs and took this copy's files
 };
 
@@ -26,13 +29,16 @@ class OdrevoApplication : public QApplication {
   // Runs the start-up steps; anything but kRun means the program ends at once.
   StartOutcome StartUp(const QStringList& files);
   MainFrame* Frame() const { return frame_.get(); }
-  // Runs the About box over `owner`.
+  // Opens the About box, modal over `owner`, and returns at once.
   void About(QWidget* owner);
 
  private:
   std::unique_ptr<InstanceGuard> guard_;
   std::unique_ptr<MainFrame> frame_;
   std::unique_ptr<HandoffServer> handoff_;
+  // Files handed over while the window was still being built.
+  QStringList handedBeforeWindow_;
+  QPointer<QWidget> about_;
 };
 
 // The OpenDocument files among `arguments` (.odg, .odt, ... and their templates, in any letter case), as

@@ -3,12 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <exception>
-#include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,67 +19,13 @@
 #include "repack/input_files.h"
 #include "repack/save_names.h"
 #include "salvage/shown_text.h"
+#include "work_queue.h"
 
 namespace {
 
 // Files handed out beyond the one written next, per worker: enough to keep every worker busy while a
 // slow file holds up the writing, few enough that memory stays flat.
 constexpr std::size_t kAheadPerWorker = 4;
-
-// The hand-over between the thread that searches and writes and the workers that repair.
-class WorkQueue {
- public:
-  void Put(std::size_t index, BatchFile work) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      waiting_.push_back({index, std::move(work)});
-    }
-    workReady_.notify_one();
-  }
-
-  void Close() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      closed_ = true;
-    }
-    workReady_.notify_all();
-  }
-
-  // The next file to repair; false once the queue is closed and empty.
-  bool Take(std::size_t& index, BatchFile& work) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    workReady_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
-    if (waiting_.empty()) return false;
-    index = waiting_.front().first;
-    work = std::move(waiting_.front().second);
-    waiting_.pop_front();
-    return true;
-  }
-
-  void Finish(std::size_t index, BatchFileResult result) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      finished_.emplace(index, std::move(result));
-    }
-    resultReady_.notify_all();
-  }
-
-  // Waits for the result of file `index` and takes it.
-  BatchFileResult Result(std::size_t index) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    resultReady_.wait(lock, [&] { return finished_.count(index) != 0; });
-    BatchFileResult result = std::move(finished_.at(index));
-    finished_.erase(index);
-    return result;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable workReady_, resultReady_;
-  std::deque<std::pair<std::size_t, BatchFile>> waiting_;
-  std::map<std::size_t, BatchFileResult> finished_;
-  bool closed_ = false;
-};
 
 class BatchRun {
  public:
@@ -105,7 +47,7 @@ class BatchRun {
     for (;;) {
       while (!searchEnded_ && handedOut_ - written_ < ahead) HandOutNext();
       if (written_ == handedOut_) break;
-      Write(queue_.Result(written_++));
+      Write(queue_.TakeResult(written_++));
     }
     queue_.Close();
     for (std::thread& thread : threads) thread.join();
@@ -201,7 +143,7 @@ class BatchRun {
   const CliOptions& options_;
   const std::wstring destination_;
   DrawingWalk walk_;
-  WorkQueue queue_;
+  WorkQueue<BatchFile, BatchFileResult> queue_;
   InputFiles arguments_;  // the files named on the command line
   SaveNames commandLineNames_;
   SaveNames mirroredNames_;

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <exception>
 
@@ -22,8 +26,47 @@
 #include "repair_command_line.h"
 #include "salvage/shown_text.h"
 #include "salvage/working_folder.h"
+#include "work_queue.h"
 
 namespace {
+
+// Documents handed out beyond the one written next, per worker (as for -r): every worker stays busy while
+// a slow document holds up the writing, and memory stays flat.
+constexpr std::size_t kAheadPerWorker = 4;
+
+// Documents go into -d's folder in the order they were found, whatever worker finishes first, so two
+// documents of one title get the same names in every run.
+class PlacingTurns {
+ public:
+  void Wait(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    turn_.wait(lock, [&] { return next_ == index; });
+  }
+  void Done(std::size_t index) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (next_ == index) ++next_;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::size_t next_ = 0;
+};
+
+struct CarveWork {
+  int imageFd = -1;
+  std::wstring shownImage;
+  FoundDocument found;
+};
+
+struct Carved {
+  CarvedReport carved;
+  BatchFileResult result;
+  std::uint64_t unreadableBytes = 0;  // sectors of the document that could not be read
+};
 
 class CarveRun {
  public:
@@ -31,8 +74,18 @@ class CarveRun {
       : options_(options),
         destination_(AbsolutePath(options.destination)),
         workFolder_(std::move(workFolder)),
-        progress_(stderr, ::isatty(STDERR_FILENO) == 1) {}
+        workers_(static_cast<std::size_t>(options.jobs > 0 ? options.jobs : 1)),
+        progress_(stderr, ::isatty(STDERR_FILENO) == 1) {
+    for (std::size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
+  }
 
+  ~CarveRun() {
+    queue_.Close();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // Streams one image on this thread; the workers repair what it finds. Every document of the image is
+  // written before the image is closed.
   void CarveImageFile(const std::wstring& shown) {
     ++summary_.images;
     CarveImage image;
@@ -53,15 +106,17 @@ class CarveRun {
     progress_.StartImage(ToUtf8(EscapeControlCharacters(shown)), image.length);
     DocumentFinder finder(image.fd.get(), image.length);
     const FinderOutcome outcome = finder.Run(
-        [&](const FoundDocument& found) { Write(Carve(image.fd.get(), shown, found)); },
+        [&](const FoundDocument& found) { HandOut(CarveWork{image.fd.get(), shown, found}); },
         [&](std::uint64_t position) {
-          progress_.Show(position, summary_.documents);
+          WriteFinished();
+          progress_.Show(position, summary_.documents + static_cast<long>(handedOut_ - written_));
           return !Interrupted();
         });
+    while (written_ < handedOut_) Write(queue_.TakeResult(written_++));
     progress_.Erase();
     summary_.bytesRead += outcome.bytesRead;
     summary_.unreadableBytes += outcome.unreadableBytes;
-    summary_.stopped = summary_.stopped || outcome.stopped;
+    summary_.searchStopped = summary_.searchStopped || outcome.stopped;
   }
 
   int Finish() {
@@ -70,62 +125,96 @@ class CarveRun {
     else std::fputs(summary_.Line().c_str(), stdout);
     std::fflush(stdout);
     if (refused_) return kExitUsage;
-    const bool whole = summary_.imagesFailed == 0 && !summary_.stopped && summary_.documents > 0 &&
+    const bool whole = summary_.imagesFailed == 0 && !summary_.searchStopped && summary_.documents > 0 &&
                        summary_.saved == summary_.documents && allWhole_;
-    return whole ? kExitRepaired : kExitNotRepaired;
+    return ExitStatusOf(whole);
   }
 
  private:
-  struct Carved {
-    CarvedReport carved;
-    BatchFileResult result;
-  };
+  void HandOut(CarveWork work) {
+    while (handedOut_ - written_ >= workers_ * kAheadPerWorker) Write(queue_.TakeResult(written_++));
+    queue_.Put(handedOut_++, std::move(work));
+  }
 
-  // Copies the document out of the image into a file of its own and repairs and saves that file as any
-  // damaged file. The file's name tells the log where the document lay.
-  Carved Carve(int imageFd, const std::wstring& shownImage, const FoundDocument& found) {
+  // Writes the results that are ready, in order, without waiting for any.
+  void WriteFinished() {
     Carved done;
-    done.carved.image = shownImage;
-    done.carved.found = found;
-    const std::wstring name = FileNameOf(shownImage) + L"@" + std::to_wstring(found.offset) + L"." +
-                              FromUtf8(found.start.extension);
-    const std::wstring path = JoinPath(workFolder_, name);
-    UniqueFd file(::open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    const CopyOutcome copied = file.valid() ? CopyDocument(imageFd, found, file.get()) : CopyOutcome{false, 0, errno};
-    summary_.unreadableBytes += copied.unreadableBytes;
-    if (!copied.ok || !file.Close()) {
-      done.result.report.file = shownImage + L"@" + std::to_wstring(found.offset);
-      done.result.report.outcome = "failed";
-      done.result.report.reason = L"cannot write " + path + L": " + SystemErrorText(copied.error != 0 ? copied.error : errno);
-      ::unlink(ToFsPath(path).c_str());
-      done.carved.report = done.result.report;
-      return done;
+    while (written_ < handedOut_ && queue_.TryTakeResult(written_, done)) {
+      ++written_;
+      Write(done);
     }
-    BatchFile work;
-    work.file.path = path;
-    work.file.shown = shownImage + L"@" + std::to_wstring(found.offset);
-    work.destination = destination_;
-    work.save = [&](ConsoleSurface& surface, const std::wstring& perFileFolder) {
-      return SaveCarved(surface, path, perFileFolder, found);
-    };
-    // A failure of the system while one document is handled must not end the run: it becomes that
-    // document's report.
-    try {
-      done.result = RepairOneFile(work, false, options_.json);
-    } catch (const std::exception& failure) {
-      done.result.report.file = work.file.shown;
-      done.result.report.outcome = "failed";
-      done.result.report.reason = FromUtf8(failure.what());
+  }
+
+  void Work() {
+    std::size_t index = 0;
+    CarveWork work;
+    while (queue_.Take(index, work)) {
+      Carved done = Interrupted() ? Stopped(work) : Carve(index, work);
+      turns_.Done(index);
+      queue_.Finish(index, std::move(done));
     }
-    ::unlink(ToFsPath(path).c_str());
+  }
+
+  static std::wstring ShownDocument(const CarveWork& work) {
+    return work.shownImage + L"@" + std::to_wstring(work.found.offset);
+  }
+
+  Carved NotDone(const CarveWork& work, const char* outcome, const std::wstring& reason) const {
+    Carved done;
+    done.carved.image = work.shownImage;
+    done.carved.found = work.found;
+    done.result.report.file = ShownDocument(work);
+    done.result.report.outcome = outcome;
+    done.result.report.reason = reason;
     done.carved.report = done.result.report;
     return done;
   }
 
+  Carved Stopped(const CarveWork& work) const { return NotDone(work, "stopped", L"stopped before this document"); }
+
+  // Copies the document out of the image into a file of its own and repairs and saves that file as any
+  // damaged file. The file's name tells the log where the document lay.
+  Carved Carve(std::size_t index, const CarveWork& work) {
+    const FoundDocument& found = work.found;
+    const std::wstring path = JoinPath(workFolder_, std::to_wstring(index) + L"-" + FileNameOf(work.shownImage) + L"@" +
+                                                        std::to_wstring(found.offset) + L"." +
+                                                        FromUtf8(found.start.extension));
+    UniqueFd file(::open(ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const CopyOutcome copied = file.valid() ? CopyDocument(work.imageFd, found, file.get()) : CopyOutcome{false, 0, errno};
+    const int copyError = copied.error != 0 ? copied.error : errno;
+    if (!copied.ok || !file.Close()) {
+      ::unlink(ToFsPath(path).c_str());
+      Carved done = NotDone(work, "failed", L"cannot write " + path + L": " + SystemErrorText(copyError));
+      done.unreadableBytes = copied.unreadableBytes;
+      return done;
+    }
+    BatchFile batchFile;
+    batchFile.file.path = path;
+    batchFile.file.shown = ShownDocument(work);
+    batchFile.destination = destination_;
+    batchFile.save = [&](ConsoleSurface& surface, const std::wstring& perFileFolder) {
+      return SaveCarved(surface, index, path, perFileFolder, found);
+    };
+    Carved done;
+    // A failure of the system while one document is handled must not end the run: it becomes that
+    // document's report.
+    try {
+      done.result = RepairOneFile(batchFile, false, options_.json);
+    } catch (const std::exception& failure) {
+      done = NotDone(work, "failed", FromUtf8(failure.what()));
+    }
+    ::unlink(ToFsPath(path).c_str());
+    done.carved.image = work.shownImage;
+    done.carved.found = found;
+    done.carved.report = done.result.report;
+    done.unreadableBytes = copied.unreadableBytes;
+    return done;
+  }
+
   // The repaired document is packed as any repaired file is (into a folder of the run's own), then put
-  // into -d's folder under its title or offset, never replacing what is there.
-  SavedRow SaveCarved(ConsoleSurface& surface, const std::wstring& path, const std::wstring& perFileFolder,
-                      const FoundDocument& found) {
+  // into -d's folder under its title or offset, never replacing what is there, in its turn.
+  SavedRow SaveCarved(ConsoleSurface& surface, std::size_t index, const std::wstring& path,
+                      const std::wstring& perFileFolder, const FoundDocument& found) {
     const std::wstring title = TitleOfMeta(JoinPath(perFileFolder, L"meta.xml"));
     const std::wstring name = CarvedFileName(title, found.offset, found.start.extension);
     const std::wstring staging = perFileFolder + L".saved";
@@ -142,7 +231,10 @@ class CarveRun {
     saved = SaveRow(surface, path, perFileFolder, staging, FileNameOf(path));
     std::wstring placed;
     if (!saved.archive.empty()) {
-      if (PlaceWithoutReplacing(saved.archive, destination_, name, placed, problem)) {
+      turns_.Wait(index);
+      const bool ok = PlaceWithoutReplacing(saved.archive, destination_, name, placed, problem);
+      turns_.Done(index);
+      if (ok) {
         surface.AppendLogLine(path + L" saved as " + placed + L"....\r\n", kBlack);
         saved.archive = placed;
       } else {
@@ -171,14 +263,20 @@ class CarveRun {
     std::fflush(stdout);
     std::fflush(stderr);
     summary_.Count(done.carved.report);
+    summary_.unreadableBytes += done.unreadableBytes;
     allWhole_ = allWhole_ && done.result.whole;
   }
 
   const CliOptions& options_;
   const std::wstring destination_;
   const std::wstring workFolder_;
+  const std::size_t workers_;
+  WorkQueue<CarveWork, Carved> queue_;
+  PlacingTurns turns_;
+  std::vector<std::thread> threads_;
   CarveProgress progress_;
   CarveSummary summary_;
+  std::size_t handedOut_ = 0, written_ = 0;
   bool refused_ = false;
   bool allWhole_ = true;
 };
@@ -193,12 +291,15 @@ int RunCarveCommand(const CliOptions& options) {
     return kExitNotRepaired;
   }
   InstallInterruptHandler(nullptr);
-  CarveRun run(options, workFolder);
-  for (const std::wstring& image : options.files) {
-    if (Interrupted()) break;
-    run.CarveImageFile(image);
+  int status = kExitNotRepaired;
+  {
+    CarveRun run(options, workFolder);
+    for (const std::wstring& image : options.files) {
+      if (Interrupted()) break;
+      run.CarveImageFile(image);
+    }
+    status = run.Finish();
   }
-  const int status = run.Finish();
   RemoveInterruptHandler();
   RemoveOwnWorkingFolder(workFolder);
   return status;

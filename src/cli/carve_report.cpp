@@ -49,6 +49,7 @@ void CarveSummary::Count(const FileReport& report) {
   ++documents;
   if (report.outcome == "saved") ++saved;
   else if (report.outcome == "not-saved") ++notSaved;
+  else if (report.outcome == "stopped") ++stopped;
   else ++failed;
 }
 
@@ -58,8 +59,9 @@ std::string CarveSummary::Line() const {
   if (unreadableBytes > 0) line += " (" + ByteCount(unreadableBytes) + " unreadable)";
   if (imagesFailed > 0) line += ", " + std::to_string(imagesFailed) + " could not be read";
   line += ": " + std::to_string(documents) + " documents, " + std::to_string(saved) + " saved, " +
-          std::to_string(notSaved) + " not saved, " + std::to_string(failed) + " failed";
-  if (stopped) line += ", stopped";
+          std::to_string(notSaved) + " not saved, " + std::to_string(failed) + " failed, " +
+          std::to_string(stopped) + " stopped";
+  if (searchStopped) line += "; the search was stopped";
   return line + "\n";
 }
 
@@ -68,5 +70,6 @@ std::string CarveSummary::Json() const {
          ",\"bytes_read\":" + std::to_string(bytesRead) + ",\"unreadable_bytes\":" + std::to_string(unreadableBytes) +
          ",\"documents\":" + std::to_string(documents) + ",\"saved\":" + std::to_string(saved) +
          ",\"not_saved\":" + std::to_string(notSaved) + ",\"failed\":" + std::to_string(failed) +
-         ",\"stopped\":" + (stopped ? "true" : "false") + "}}";
+         ",\"stopped\":" + std::to_string(stopped) + ",\"search_stopped\":" + (searchStopped ? "true" : "false") +
+         "}}";
 }

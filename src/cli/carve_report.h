@@ -31,11 +31,12 @@ struct CarveSummary {
   long saved = 0;     // saved whole
   long notSaved = 0;  // repaired, but saved with parts left out or not at all
   long failed = 0;    // nothing found in it, or a failure of the system
-  bool stopped = false;
+  long stopped = 0;   // found, but a stop signal came before it was handled
+  bool searchStopped = false;  // a stop signal ended the search before the end of an image
 
   void Count(const FileReport& report);
-  // "Carved 2 images, 1.0 GiB read: 12 documents, 11 saved, 1 not saved, 0 failed" and a line break
-  // (", stopped" when Ctrl-C or SIGTERM ended the search early).
+  // "Carved 2 images, 1.0 GiB read: 12 documents, 11 saved, 1 not saved, 0 failed, 0 stopped" and a line
+  // break ("; the search was stopped" after it when a stop signal ended the search early).
   std::string Line() const;
   std::string Json() const;
 };

@@ -153,5 +153,6 @@ std::string UsageText() {
          "handled; the files not reached are reported, and nothing half written is left.\n"
          "Exit status: 0 when every file was repaired (and, with -d, saved), 1 when any could\n"
          "not be opened, yielded nothing or could not be saved whole, 2 for a usage error,\n"
-         "128 + the signal when a stop came before all was done.\n";
+         "128 + the signal when a stop came before all was done. With --carve, 0 when documents\n"
+         "were found and every one was saved, 1 when none was found or any was not saved.\n";
 }

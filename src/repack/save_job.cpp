@@ -138,7 +138,9 @@ bool WroteArchive(const SavedRow& row) {
   return row.outcome == SaveOutcome::Saved || row.outcome == SaveOutcome::SavedIncomplete;
 }
 
-void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination, bool anySaved) {
+// The closing message says how many files were saved and how many were not; it points at the
+// destination only when something was written there.
+void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestination, int savedCount) {
   WorkbenchSurface& workbench = *params.workbench;
   workbench.SetProgressPosition(ProgressBar::Total, rows);
   workbench.AppendLogLine(L"Saving processing completed....\r\n", kBlack);
@@ -155,16 +157,18 @@ void FinishSaving(JobParams& params, int rows, const std::wstring& typedDestinat
   params.mainFrame->SetProcessing(false);
   workbench.ShowTotalProgressRow(false);
   workbench.Relayout();
-  // A save that wrote nothing must not end as if it had.
-  if (!anySaved) {
-    workbench.MessageBox(L"No file was saved.", kMbInformation, true);
+  const std::wstring counts =
+      L"<br>" + std::to_wstring(savedCount) + L" file(s) saved, " + std::to_wstring(rows - savedCount) + L" not saved.";
+  // A save that wrote nothing must not end as if it had, nor point at a folder it left as it was.
+  if (savedCount == 0) {
+    workbench.MessageBox(L"No file was saved." + counts, kMbInformation, true);
     return;
   }
   // The folder as typed goes into mark-up, so it is escaped: a name with '<', '&' or a quote shows as
   // typed and cannot add mark-up of its own.
   const std::wstring shown = EscapeHtml(typedDestination);
-  workbench.MessageBox(L"File(s) saving process has been completed.Saved file(s) location is:<br><a href='" +
-                           shown + L"'>" + shown + L"</a>",
+  workbench.MessageBox(L"File(s) saving process has been completed.Saved file(s) location is:<br><a href='" + shown +
+                           L"'>" + shown + L"</a>" + counts,
                        kMbInformation, true);
 }
 
@@ -226,7 +230,8 @@ std::optional<std::vector<SavedRow>> RunSaveWithReports(JobParams& params) {
     workbench.AppendLogLine(kSeparatorLine, kBlack);
     workbench.SetProgressPosition(ProgressBar::Total, row + 1);
   }
-  FinishSaving(params, rows, typedDestination, std::any_of(saved.begin(), saved.end(), WroteArchive));
+  FinishSaving(params, rows, typedDestination,
+               static_cast<int>(std::count_if(saved.begin(), saved.end(), WroteArchive)));
   return saved;
 }
 

@@ -15,3 +15,11 @@ bool IsDroppedDocumentPath(const QString& path) {
       return true;
   return false;
 }
+
+QString AlreadyListedText(const QStringList& paths) {
+  constexpr qsizetype kNamesShown = 20;
+  QStringList lines;
+  for (qsizetype i = 0; i < paths.size() && i < kNamesShown; ++i) lines.append(paths.at(i).toHtmlEscaped());
+  if (paths.size() > kNamesShown) lines.append(QStringLiteral("and %1 more file(s) ").arg(paths.size() - kNamesShown));
+  return lines.join(QStringLiteral("<br>")) + QStringLiteral("already exist in the list.");
+}

@@ -3,14 +3,16 @@
 #include <QFile>
 #include <QtEndian>
 
+#include "workbench/wide_qstring.h"
+
 EmfConverterSettings& CurrentEmfConverterSettings() {
   static EmfConverterSettings settings;
   return settings;
 }
 
 bool IsEmfFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  QFile file;
+  if (!OpenFileOnDisk(path, file)) return false;
   const QByteArray head = file.read(44);
   if (head.size() < 44) return false;
   return qFromLittleEndian<quint32>(head.constData()) == 1 && head.mid(40, 4) == QByteArrayLiteral(" EMF");

@@ -1,10 +1,12 @@
 #include "workbench/picture_box.h"
 
-#include <QFileInfo>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include "workbench/emf_conversion.h"
 #include "workbench/picture_decoder.h"
+#include "workbench/wide_qstring.h"
 
 QString PreviewMessageText(int message) {
   switch (message) {
@@ -18,7 +20,54 @@ QString PreviewMessageText(int message) {
   }
 }
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+namespace {
+// The pane as assistive technology sees it: its role follows what it shows, its name is that content.
+class PictureBoxAccessible : public QAccessibleWidget {
+ public:
+  explicit PictureBoxAccessible(PictureBox* box) : QAccessibleWidget(box, QAccessible::StaticText) {}
+  QAccessible::Role role() const override {
+    return Box()->HasPicture() ? QAccessible::Graphic : QAccessible::StaticText;
+  }
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return Box()->AccessibleText();
+    if (kind == QAccessible::Description) return Box()->HasPicture() ? Box()->AccessibleText() : QString();
+    return QAccessibleWidget::text(kind);
+  }
+
+ private:
+  PictureBox* Box() const { return static_cast<PictureBox*>(widget()); }
+};
+
+QAccessibleInterface* PictureBoxAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("PictureBox") && object && object->isWidgetType()) {
+    return new PictureBoxAccessible(static_cast<PictureBox*>(object));
+  }
+  return nullptr;
+}
+}  // namespace
+
+void InstallPictureBoxAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(PictureBoxAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) { InstallPictureBoxAccessibility(); }
+
+QString PictureBox::AccessibleText() const {
+  if (HasPicture()) return pictureDescription_.isEmpty() ? QStringLiteral("picture") : pictureDescription_;
+  if (decodeFailed_ || conversion_) return {};
+  return PreviewMessageText(message_).split(QLatin1Char('\n')).join(QLatin1Char(' ')).simplified();
+}
+
+// Screen readers hear of each change of what the pane shows.
+void PictureBox::AnnounceChange() {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent changed(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+}
 
 PictureBox::~PictureBox() = default;
 
@@ -27,7 +76,7 @@ void PictureBox::ShowPreview(const QString& path, int message) {
   picture_ = QImage();
   decodeFailed_ = false;
   conversion_.reset();
-  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+  if (IsFileOnDisk(path)) {
     if (IsEmfFile(path)) {
       StartConversion(path);
     } else {
@@ -36,6 +85,7 @@ void PictureBox::ShowPreview(const QString& path, int message) {
     }
   }
   update();
+  AnnounceChange();
 }
 
 void PictureBox::StartConversion(const QString& emfPath) {
@@ -52,6 +102,7 @@ void PictureBox::EndConversion(const QImage& picture) {
   picture_ = picture;
   decodeFailed_ = picture_.isNull();
   update();
+  AnnounceChange();
   emit ConversionEnded();
 }
 

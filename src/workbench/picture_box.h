@@ -24,6 +24,12 @@ class PictureBox : public QWidget {
   // decoded leaves the pane plain), else the text of `message`. Ends a conversion still running.
   void ShowPreview(const QString& path, int message);
 
+  // What a screen reader is told about the picture while one shows ("thumbnail of <file>").
+  void SetPictureDescription(const QString& description) { pictureDescription_ = description; }
+  // The pane as a screen reader reads it: an image with its description while a picture shows, else
+  // the message's text (empty while the pane is plain).
+  QString AccessibleText() const;
+
   int Message() const { return message_; }
   bool HasPicture() const { return !picture_.isNull(); }
   bool DecodeFailed() const { return decodeFailed_; }
@@ -39,9 +45,15 @@ class PictureBox : public QWidget {
  private:
   void StartConversion(const QString& emfPath);
   void EndConversion(const QImage& picture);
+  void AnnounceChange();
 
   int message_ = 0;
   QImage picture_;
   bool decodeFailed_ = false;
   std::unique_ptr<EmfConversion> conversion_;
+  QString pictureDescription_;
 };
+
+// Makes screen readers see the preview pane as an image (while a picture shows) or as text; installed
+// once, by the first pane created.
+void InstallPictureBoxAccessibility();

@@ -1,11 +1,16 @@
 #include "workbench/picture_decoder.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "workbench/wide_qstring.h"
+
 QImage DecodeRasterPicture(const QString& path) {
-  QImageReader reader(path);
+  QFile file;
+  if (!OpenFileOnDisk(path, file)) return {};
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   return reader.read();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "archive/wide_text.h"
+#include "package/package_pictures.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ std::string FindBelow(const std::string& folder, int depth) {
     if (S_ISDIR(info.st_mode)) {
       std::string found = FindBelow(path, depth + 1);
       if (!found.empty()) return found;
-    } else if (S_ISREG(info.st_mode) && HasPictureExtension(name)) {
+    } else if (S_ISREG(info.st_mode) && HasPictureExtension(name) && !IsLostPicturePlaceholder(FromUtf8(path))) {
+      // The engine's "picture lost" stand-in is none of the user's pictures: the preview looks further.
       return path;
     }
   }

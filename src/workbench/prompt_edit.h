@@ -21,11 +21,15 @@ class PromptEdit : public QLineEdit {
   // the prompt shows; a text other than the prompt ends the prompt state.
   void SetText(const QString& text);
   QString Text() const { return text(); }
+  // Where the caret is drawn while the prompt shows and the field has the focus: after the prompt's last
+  // character, as if the prompt were typed text (the field's own caret would sit before its "<").
+  QRect PromptCaretRect() const;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void EndPrompt();

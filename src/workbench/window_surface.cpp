@@ -100,10 +100,12 @@ void WindowSurface::Flush() {
 void WindowSurface::JobEnded() {
   Flush();
   jobRows_.reset();
+  currentRow_ = -1;
 }
 
 int WindowSurface::FileRowCount() {
   if (!OnWorker()) return view_.Files()->RowCount();
+  currentRow_ = -1;
   jobRows_ = OnGui([this] {
     FileRows rows;
     for (int row = 0; row < view_.Files()->RowCount(); ++row) {
@@ -116,6 +118,7 @@ int WindowSurface::FileRowCount() {
 }
 
 std::wstring WindowSurface::FileRowText(int row) {
+  if (OnWorker()) currentRow_ = row;  // a job asks for a row's path before it handles the row
   if (OnWorker() && Known(row)) return jobRows_->texts[static_cast<std::size_t>(row)];
   return OnGui([this, row] { return ToWide(view_.Files()->RowText(row)); });
 }
@@ -217,8 +220,15 @@ void WindowSurface::ClearWorkingFolder() {
 }
 
 int WindowSurface::MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) {
-  return OnGui([this, &text, style, ownedByWorkbench] {
+  // A failure raised while a job handles a file names that file: the system's words alone ("No such
+  // file or directory") do not say which of the listed files they are about. The closing message of a
+  // job (owned by the workbench) is about the whole list.
+  QString shown = ToQString(text);
+  if (OnWorker() && !ownedByWorkbench && Known(currentRow_)) {
+    shown = ToQString(jobRows_->texts[static_cast<std::size_t>(currentRow_)]).toHtmlEscaped() + QStringLiteral(": ") + shown;
+  }
+  return OnGui([this, &shown, style, ownedByWorkbench] {
     if (silenced_) return 0;
-    return view_.Host().ShowMessage(ownedByWorkbench ? &view_ : nullptr, ToQString(text), style);
+    return view_.Host().ShowMessage(ownedByWorkbench ? &view_ : nullptr, shown, style);
   });
 }

@@ -100,6 +100,8 @@ class WindowSurface : public WorkbenchSurface {
   WorkbenchView& view_;
   std::vector<SalvageEntry> scanRows_;
   std::optional<FileRows> jobRows_;
+  // The row the running job asked for last (the worker's own): the file its messages are about.
+  int currentRow_ = -1;
   std::mutex mutex_;
   std::vector<PendingCall> pending_;
   bool drainScheduled_ = false;

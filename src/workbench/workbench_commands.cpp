@@ -49,7 +49,10 @@ void WorkbenchView::SelectFiles() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   CentreOnFrame(&dialog);
   if (dialog.exec() != QDialog::Accepted) return;
-  const QStringList names = dialog.selectedFiles();
+  // Qt's dialog hands back names whose bytes are not UTF-8 with U+FFFD in their place: each is looked
+  // up again on disk, so the row holds a name that opens.
+  QStringList names;
+  for (const QString& name : dialog.selectedFiles()) names.append(RecoverUndecodedName(name));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   AddSelectedFiles(names);
   QApplication::restoreOverrideCursor();
@@ -64,9 +67,7 @@ void WorkbenchView::AddSelectedFiles(const QStringList& paths) {
   logPane_->SetLogText(kListedLogText);
   if (paths.isEmpty()) return;
   ShowPreview(QString(), 1);
-  // A case-folded index of the rows, so a long selection is not checked row by row for each name.
-  QSet<QString> listed;
-  for (int row = 0; row < fileList_->RowCount(); ++row) listed.insert(fileList_->RowText(row).toCaseFolded());
+  QSet<QString> listed = ListedNames();
   for (const QString& path : paths) {
     if (listed.contains(path.toCaseFolded())) {
       host_.ShowMessage(nullptr, path.toHtmlEscaped() + QStringLiteral("already exist in the list."), 64);
@@ -76,6 +77,33 @@ void WorkbenchView::AddSelectedFiles(const QStringList& paths) {
     listed.insert(path.toCaseFolded());
   }
   EnableFileCommands(true);
+}
+
+QSet<QString> WorkbenchView::ListedNames() const {
+  QSet<QString> listed;
+  for (int row = 0; row < fileList_->RowCount(); ++row) listed.insert(fileList_->RowText(row).toCaseFolded());
+  return listed;
+}
+
+void WorkbenchView::AddHandedFiles(const QStringList& paths) {
+  const bool wasEmpty = fileList_->RowCount() == 0;
+  QSet<QString> listed = ListedNames();
+  QStringList refused;
+  for (const QString& path : paths) {
+    if (listed.contains(path.toCaseFolded())) {
+      if (!refused.contains(path)) refused.append(path);
+      continue;
+    }
+    fileList_->AppendRow(path);
+    listed.insert(path.toCaseFolded());
+  }
+  // Rows handed to an empty list can be repaired at once, as if they had been selected.
+  if (wasEmpty && fileList_->RowCount() > 0) {
+    logPane_->SetLogText(kListedLogText);
+    ShowPreview(QString(), 1);
+    EnableFileCommands(true);
+  }
+  if (!refused.isEmpty()) host_.ShowMessage(nullptr, AlreadyListedText(refused), 64);
 }
 
 void WorkbenchView::RemoveFiles() {
@@ -138,8 +166,8 @@ void WorkbenchView::BrowseFolder() {
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString folder = dialog.selectedFiles().constFirst().trimmed();
-  if (QFileInfo(folder).isDir()) destination_->SetText(folder);
+  const QString folder = RecoverUndecodedName(dialog.selectedFiles().constFirst().trimmed());
+  if (IsFolderOnDisk(folder)) destination_->SetText(folder);
 }
 
 void WorkbenchView::StopJob() {
@@ -157,13 +185,15 @@ void WorkbenchView::WaitForJob() { jobRunner_->WaitServingEvents(); }
 int WorkbenchView::RequestPreview(int row) {
   const std::wstring workingFolder = GetWorkingFolderPath();
   if (row < 0) return 1;
-  if (!QFileInfo(ToQString(workingFolder)).isDir()) {
+  if (!IsFolderOnDisk(ToQString(workingFolder))) {
     ShowPreview(QString(), 5);
     return 0;
   }
   const QString folder = ToQString(PerFileFolderPath(workingFolder, ToWide(fileList_->RowText(row)), row));
+  const QString fileName = fileList_->RowText(row).section(QLatin1Char('/'), -1);
+  previewPane_->SetPictureDescription(QStringLiteral("thumbnail of ") + fileName);
   const QString thumbnail = folder + QStringLiteral("/Thumbnails/thumbnail.png");
-  if (QFileInfo(thumbnail).isFile()) {
+  if (IsFileOnDisk(thumbnail)) {
     ShowPreview(thumbnail, 6);
     return 1;
   }
@@ -172,6 +202,7 @@ int WorkbenchView::RequestPreview(int row) {
     ShowPreview(QString(), 4);
     return 0;
   }
+  previewPane_->SetPictureDescription(QStringLiteral("first picture of ") + fileName);
   ShowPreview(ToQString(picture), 6);
   return 1;
 }

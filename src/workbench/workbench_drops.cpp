@@ -13,6 +13,7 @@
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/prompt_edit.h"
+#include "workbench/wide_qstring.h"
 #include "workbench/workbench_view.h"
 
 namespace {
@@ -26,29 +27,50 @@ void OfferCopy(QDropEvent* event) {
   event->accept();
 }
 
+// A dropped address as the file system's path: the address carries the name's bytes percent-encoded, and
+// QUrl::toLocalFile would turn bytes that are not UTF-8 into U+FFFD.
+QString LocalPath(const QUrl& url) {
+  if (!url.isLocalFile()) return {};
+  return FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 // The one local folder a drag carries, or empty.
 QString DroppedFolder(const QMimeData* data) {
   if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
   const QUrl url = data->urls().constFirst();
-  if (!url.isLocalFile()) return {};
-  const QString path = url.toLocalFile();
-  return QFileInfo(path).isDir() ? path : QString();
+  const QString path = LocalPath(url);
+  return IsFolderOnDisk(path) ? path : QString();
 }
 }  // namespace
 
-void WorkbenchView::dragEnterEvent(QDragEnterEvent* event) { OfferCopy(event); }
+// Over the destination field the view takes nothing: a disabled field gets no drag events of its own,
+// and what is dropped on it must not end up in the file list.
+bool WorkbenchView::OverDestinationField(const QDropEvent* event) const {
+  return destination_->geometry().contains(event->position().toPoint());
+}
 
-void WorkbenchView::dragMoveEvent(QDragMoveEvent* event) { OfferCopy(event); }
+void WorkbenchView::dragEnterEvent(QDragEnterEvent* event) {
+  OfferCopy(event);
+  if (OverDestinationField(event)) event->setDropAction(Qt::IgnoreAction);
+}
+
+void WorkbenchView::dragMoveEvent(QDragMoveEvent* event) {
+  if (OverDestinationField(event)) {
+    event->ignore(destination_->geometry());
+    return;
+  }
+  OfferCopy(event);
+}
 
 void WorkbenchView::dropEvent(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
-  if (!data || !data->hasUrls()) {
+  if (!data || !data->hasUrls() || OverDestinationField(event)) {
     event->ignore();
     return;
   }
   const bool wasEmpty = fileList_->RowCount() == 0;
   for (const QUrl& url : data->urls()) {
-    const QString path = url.toLocalFile().trimmed();
+    const QString path = LocalPath(url).trimmed();
     if (IsDroppedDocumentPath(path)) fileList_->AppendRow(path);
   }
   // Rows dropped into an empty list can be repaired at once, as if they had been selected.

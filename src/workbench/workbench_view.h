@@ -6,6 +6,7 @@
 // reach it only through its WindowSurface.
 
 #include <QPixmap>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "workbench/workbench_layout.h"
 
 class QCheckBox;
+class QDropEvent;
 class QLabel;
 class EstimatingProgressBar;
 class FolderDisposal;
@@ -69,6 +71,9 @@ class WorkbenchView : public QWidget {
   void ExitApp();
   // The tail of SelectFiles once names are chosen: also used for files named at start-up.
   void AddSelectedFiles(const QStringList& paths);
+  // Files another copy of the program handed over: appended after the listed rows as a drop is, so
+  // every repair result stays; names already listed are refused in one message that lists them.
+  void AddHandedFiles(const QStringList& paths);
   // Answers the file list's preview request for `row`: 1 when a picture shows (or the row is negative).
   int RequestPreview(int row);
   // Waits, while serving the events the worker waits on, until no job thread is left.
@@ -131,8 +136,11 @@ class WorkbenchView : public QWidget {
   void DescribeControls();
   // The destination field takes a dropped folder and refuses everything else.
   bool FilterDestinationDrag(QEvent* event);
+  bool OverDestinationField(const QDropEvent* event) const;
   void CentreOnFrame(QWidget* dialog) const;
   void StartJob(int (*job)(JobParams*));
+  // The rows' texts, case-folded, so a long list of names is not checked row by row for each name.
+  QSet<QString> ListedNames() const;
 
   WorkbenchHost& host_;
   QFont fieldFont_;

@@ -1,5 +1,5 @@
-// Help > About in the real application object: the About box runs modally over the main window and
-// the command returns once OK has closed it.
+// Help > About in the real application object: the About box opens modally over the main window and the
+// command returns at once (a screen reader's press action must not wait for the box); OK ends the box.
 
 #include <QAction>
 #include <QPushButton>
@@ -29,6 +29,9 @@ class AboutCommandTest : public QObject {
       QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     });
     frame.findChild<QAction*>(QStringLiteral("command%1").arg(Command::kAbout))->trigger();
+    QVERIFY(caption.isEmpty());  // the command has returned before anyone answered the box
+    QVERIFY(WaitUntil([&] { return !caption.isEmpty(); }, 10000));
+    QVERIFY(WaitUntil([&] { return !frame.findChild<AboutDialog*>(); }, 10000));
     QCOMPARE(caption, QStringLiteral("About Odrevo v1.0"));
     QCOMPARE(owner, &frame);
     QVERIFY(modal);

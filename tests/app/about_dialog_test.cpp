@@ -3,6 +3,8 @@
 
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 #include "app/about_dialog.h"
@@ -166,6 +168,42 @@ class AboutDialogTest : public QObject {
     QTest::keyClick(Part(box, receiver), Qt::Key(key));
     QVERIFY(box.isVisible());
     QVERIFY(!finished);
+  }
+
+  // Without a mouse: Tab reaches each link in turn and Enter opens it, the box staying open; a screen
+  // reader sees each as a link with its words as name and a press action.
+  void theLinksAreReachedByTabAndOpenedByEnter() {
+    AboutDialog box;
+    QStringList opened;
+    for (HyperLink* link : {box.HomePageLink(), box.SupportLink(), box.SalesLink()}) {
+      link->SetOpener([&opened](const QString& target) {
+        opened.append(target);
+        return 42;
+      });
+    }
+    ShowAndWait(box);
+    box.activateWindow();
+    QTRY_VERIFY(box.findChild<QPushButton*>("okButton")->hasFocus());
+    QStringList reached;
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      auto* link = qobject_cast<HyperLink*>(QApplication::focusWidget());
+      QVERIFY(link);
+      reached.append(link->objectName());
+      QTest::keyClick(link, Qt::Key_Return);
+    }
+    QCOMPARE(reached, (QStringList{"homePageLink", "supportLink", "salesLink"}));
+    QCOMPARE(opened, (QStringList{box.HomePageLink()->URL(), box.SupportLink()->URL(), box.SalesLink()->URL()}));
+    QVERIFY(box.isVisible());
+
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(box.SupportLink());
+    QVERIFY(link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), box.SupportLink()->text());
+    QVERIFY(link->actionInterface());
+    QVERIFY(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(WaitUntil([&] { return opened.size() == 4; }, 5000));
   }
 
   void spaceStillPressesTheFocusedButton() {

@@ -1,6 +1,8 @@
 // The one message box: its answerer hook, its answers, its look, links that open and leave it open,
 // and calls from a worker thread carried out on the interface thread.
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +62,7 @@ class HtmlMessageBoxTest : public QObject {
     QString shownText;
     bool openAfterLink = false;
     QString style;
+    bool linkExposed = false;
     OnNextModal<QMessageBox>([&](QMessageBox* box) {
       shownText = box->text();
       style = box->styleSheet();
@@ -70,13 +73,26 @@ class HtmlMessageBoxTest : public QObject {
       // A link target that cannot be opened reports nothing and the box stays.
       emit label->linkActivated(QStringLiteral("/nonexistent/odrevo-test-folder"));
       openAfterLink = box->isVisible();
+      // A screen reader finds the link as a link, by its words, with a press action.
+      QAccessibleInterface* text = QAccessible::queryAccessibleInterface(label);
+      QVERIFY(text);
+      QCOMPARE(text->childCount(), 1);
+      QAccessibleInterface* link = text->child(0);
+      QCOMPARE(link->role(), QAccessible::Link);
+      QCOMPARE(link->text(QAccessible::Name), QStringLiteral("/x & y"));
+      QCOMPARE(link->text(QAccessible::Description), QStringLiteral("/x"));
+      QVERIFY(link->actionInterface());
+      QCOMPARE(link->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+      QCOMPARE(link->parent(), text);
+      linkExposed = true;
       box->button(QMessageBox::Ok)->click();
     });
-    QCOMPARE(HtmlMessageBox(nullptr, QStringLiteral("Saved to:<br><a href='/x'>/x</a>\nsecond line"),
+    QCOMPARE(HtmlMessageBox(nullptr, QStringLiteral("Saved to:<br><a href='/x'>/x &amp; y</a>\nsecond line"),
                             QStringLiteral("Odrevo"), 64),
              kMessageResultOk);
     QVERIFY(openAfterLink);
-    QCOMPARE(shownText, QStringLiteral("Saved to:<br><a href='/x'>/x</a><br>second line"));
+    QVERIFY(linkExposed);
+    QCOMPARE(shownText, QStringLiteral("Saved to:<br><a href='/x'>/x &amp; y</a><br>second line"));
     QVERIFY(style.contains(QStringLiteral("rgb(254,236,107)")));
     QVERIFY(style.contains(QStringLiteral("rgb(254,243,169)")));
   }

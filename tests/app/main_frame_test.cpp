@@ -9,16 +9,22 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/application_look.h"
 #include "app/main_frame.h"
 #include "window_support/window_test_support.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/picture_box.h"
 #include "workbench/prompt_edit.h"
+#include "workbench/wide_qstring.h"
 #include "workbench/workbench_view.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -184,7 +190,9 @@ class MainFrameTest : public QObject {
     QVERIFY(frame_->Action(Command::kRepairFiles)->isEnabled());
     QVERIFY(frame_->Action(Command::kBrowseFolder)->isEnabled());
     QVERIFY(frame_->Action(Command::kSaveFiles)->isEnabled());
-    QCOMPARE(frame_->Action(Command::kRemoveFiles)->text(), QStringLiteral("&Remove File(s)\tCtrl+O"));
+    // Names are the words, without a key hint after a tab.
+    QCOMPARE(frame_->Action(Command::kRemoveFiles)->text(), QStringLiteral("&Remove File(s)"));
+    for (QAction* action : frame_->findChildren<QAction*>()) QVERIFY2(!action->text().contains(QLatin1Char('\t')), qPrintable(action->text()));
     QCOMPARE(frame_->Action(Command::kRemoveFiles)->statusTip(), QStringLiteral("Remove .odg file(s) from the list"));
     QCOMPARE(frame_->Action(Command::kRemoveFiles)->toolTip(), QStringLiteral("Remove file(s)"));
   }
@@ -242,19 +250,25 @@ class MainFrameTest : public QObject {
   }
 
   void f1OpensTheHelpAndCtrlQExitsThroughTheCloseHandling() {
-    QTest::keyClick(frame_.get(), Qt::Key_F1);
+    // Each box runs its own window; as a window manager does, the frame is active again once it is gone.
+    const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+      frame_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+      QTest::keyClick(frame_.get(), key, modifiers);
+    };
+    press(Qt::Key_F1, Qt::NoModifier);
     QCOMPARE(answers_->Texts(), QStringList{QStringLiteral("Odrevo help file not found, please re-install the software. ")});
     frame_->SetProcessing(true);
-    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    press(Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(answers_->Texts().last(), QStringLiteral("Please stop the running process before closing the application."));
     QVERIFY(frame_->isVisible());
     frame_->SetProcessing(false);
     answers_->Answer(kMessageResultNo);
-    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    press(Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(answers_->Texts().last(), QStringLiteral("Do you really want to exit?"));
     QVERIFY(frame_->isVisible());
     answers_->Answer(kMessageResultYes);
-    QTest::keyClick(frame_.get(), Qt::Key_Q, Qt::ControlModifier);
+    press(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!frame_->isVisible());
   }
 
@@ -293,6 +307,56 @@ class MainFrameTest : public QObject {
     QCOMPARE(view.Files()->RowText(1), QStringLiteral("/d/b.odg"));
     QCOMPARE(answers_->Texts(), QStringList{QStringLiteral("/d/A.odgalready exist in the list.")});
     QVERIFY(view.FileCommandsAllowed());
+  }
+
+  // In every look each text reads at 4.5:1 at least on what it is drawn on: the look's own pairs (the
+  // menu bar's text on the frame among them) and the workbench's labels and check box on its body.
+  void everyLookGivesTextEnoughContrast() {
+    for (int look = 210; look <= 218; ++look) {
+      frame_->ApplyLook(look);
+      const QPalette palette = frame_->menuBar()->palette();
+      for (const TextOnBackground& pair : TextPairs()) {
+        const double ratio = ContrastRatio(palette.color(pair.text), palette.color(pair.background));
+        QVERIFY2(ratio >= kTextContrast, qPrintable(QStringLiteral("look %1, %2: %3").arg(look).arg(pair.name).arg(ratio)));
+      }
+      for (QWidget* widget : frame_->View()->findChildren<QWidget*>()) {
+        if (!(qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget)) || !widget->autoFillBackground()) continue;
+        const QPalette own = widget->palette();
+        const double ratio = ContrastRatio(own.color(QPalette::Active, QPalette::WindowText), own.color(QPalette::Window));
+        QVERIFY2(ratio >= kTextContrast,
+                 qPrintable(QStringLiteral("look %1, %2: %3").arg(look).arg(widget->objectName()).arg(ratio)));
+      }
+    }
+    frame_->ApplyLook(kDefaultLook);
+  }
+
+  // A name whose bytes are not UTF-8 is repaired and saved under the same bytes; a listed file that is
+  // gone gets a box that names it, and the closing message counts what was and was not saved.
+  void aNameThatIsNotUtf8IsRepairedAndSaved() {
+    WorkbenchView& view = *frame_->View();
+    const QByteArray folder = QFile::encodeName(env_->Path("in"));
+    const QByteArray badName = folder + "/bad\xff\xfename.odg";
+    const QString plain = DamagedCopy("shapes_text.odg", env_->Path("in"), "plain.odg");
+    QCOMPARE(::rename(QFile::encodeName(plain).constData(), badName.constData()), 0);
+    const QString bad = FileNameFromBytes(badName);
+    const QString gone = env_->Path("in/gone <b>.odg");
+    view.AddSelectedFiles({bad, gone});
+    QCOMPARE(view.Files()->RowCount(), 2);
+
+    QTest::mouseClick(view.findChild<QPushButton*>("repairFilesButton"), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return !view.JobRunning(); }));
+    QCOMPARE(view.Files()->RepairedMark(0), 1);
+    QCOMPARE(view.Files()->RepairedMark(1), 0);
+    QCOMPARE(answers_->Texts(), QStringList{gone.toHtmlEscaped() + QStringLiteral(": No such file or directory")});
+    QVERIFY(view.RequestPreview(0) == 1 || view.Preview()->Message() == 4);
+
+    view.Destination()->SetText(env_->Path("out"));
+    QTest::mouseClick(view.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return !view.JobRunning(); }));
+    const QByteArray saved = QFile::encodeName(env_->Path("out")) + "/ODREP_bad\xff\xfename.odg";
+    QCOMPARE(::access(saved.constData(), F_OK), 0);
+    QVERIFY(answers_->Texts().last().endsWith(QStringLiteral("<br>1 file(s) saved, 1 not saved.")));
+    QVERIFY(answers_->Texts().last().contains(QStringLiteral("<a href=")));
   }
 
   void theFileDialogOpensInTheMiddleOfTheFrame() {

@@ -97,6 +97,24 @@ class SingleInstanceTest : public QObject {
     QVERIFY(second.readAllStandardError().contains("Another instance of application is already running"));
     QVERIFY(QFileInfo(result).isFile());
   }
+
+  // A private temporary folder that is refused (here a link another user could have planted) is not
+  // replaced by the shared temporary folder: the copy says why and ends, and takes no lock anywhere.
+  void aRefusedPrivateFolderIsSaidAndNoSharedLockIsTaken() {
+    WindowTestEnvironment env;
+    QDir().mkpath(env.Path("elsewhere"));
+    const QString privateFolder = env.Path(QStringLiteral("tmp/odrevo-%1").arg(getuid()));
+    QVERIFY(QFile::link(env.Path("elsewhere"), privateFolder));
+    QProcess copy;
+    StartWindow(copy, {env.Path("a.odg")}, env.Path("runtime"));
+    QVERIFY(copy.waitForFinished(20000));
+    QCOMPARE(copy.exitCode(), 1);
+    const QByteArray said = copy.readAllStandardError();
+    QVERIFY2(said.contains("the private temporary folder"), said.constData());
+    QVERIFY(!said.contains("Another instance"));
+    QVERIFY(QDir(env.Path("tmp")).entryList(QStringList{QStringLiteral("*.lock")}, QDir::Files).isEmpty());
+    QVERIFY(QDir(env.Path("elsewhere")).isEmpty());
+  }
 };
 
 QTEST_MAIN(SingleInstanceTest)

@@ -48,7 +48,7 @@ TEST_F(CliCarveTest, CarvesEachDocumentUnderItsTitleOrOffset) {
       << log.out;
   EXPECT_TRUE(Has(log.out, " saved as " + Out("Letter to Anna.odt") + "....\n")) << log.out;
   EXPECT_TRUE(Has(log.out, "Carved 1 image, ")) << log.out;
-  EXPECT_TRUE(Has(log.out, ": 3 documents, 3 saved, 0 not saved, 0 failed\n")) << log.out;
+  EXPECT_TRUE(Has(log.out, ": 3 documents, 3 saved, 0 not saved, 0 failed, 0 stopped\n")) << log.out;
   EXPECT_TRUE(FileExists(Out("Letter to Anna.odt")));
   EXPECT_TRUE(FileExists(Out(std::to_string(untitledAt) + ".ods")));
   EXPECT_TRUE(FileExists(Out(std::to_string(cutAt) + ".odt")));
@@ -69,7 +69,7 @@ TEST_F(CliCarveTest, CarvesEachDocumentUnderItsTitleOrOffset) {
   EXPECT_TRUE(Has(lines[2], "\"offset\":" + std::to_string(cutAt) + ",")) << lines[2];
   EXPECT_TRUE(Has(lines[2], "\"ended_by\":\"last-record\"")) << lines[2];
   EXPECT_TRUE(Has(lines[2], "\"parts_lost\":[]")) << lines[2];
-  EXPECT_TRUE(Has(lines[3], "\"documents\":3,\"saved\":3,\"not_saved\":0,\"failed\":0,\"stopped\":false")) << lines[3];
+  EXPECT_TRUE(Has(lines[3], "\"documents\":3,\"saved\":3,\"not_saved\":0,\"failed\":0,\"stopped\":0,\"search_stopped\":false")) << lines[3];
   EXPECT_EQ(ReadFileBytes(Out("Letter to Anna.odt")), first);
   EXPECT_TRUE(FileExists(Out(std::to_string(untitledAt) + " (2).ods")));
 }
@@ -104,6 +104,27 @@ TEST_F(CliCarveTest, FragmentedDocumentComesBackWhole) {
       same = same || (kept.central.name == entry.central.name && kept.central.crc == entry.central.crc);
     EXPECT_TRUE(same) << entry.central.name;
   }
+}
+
+// With -j the documents are repaired side by side, yet the reports come in the order found and two
+// documents of one title get the same names as in a run with one worker.
+TEST_F(CliCarveTest, WorkersKeepTheOrderAndTheNames) {
+  std::vector<Bytes> parts;
+  for (int i = 0; i < 8; ++i) {
+    parts.push_back(Filler(1000 + 333 * i));
+    parts.push_back(TextDocument("words " + std::to_string(i), i % 3 == 0 ? "Same" : "", 5000 * (i % 4)));
+  }
+  WriteFileBytes(scratch / "card.img", Joined(parts));
+  std::filesystem::create_directories(scratch / "one");
+  const CliChild one = RunCliChild(scratch.path(), {"--carve", "--json", "-d", scratch / "one", scratch / "card.img"});
+  const CliChild many =
+      RunCliChild(scratch.path(), {"--carve", "-j", "3", "--json", "-d", scratch / "out", scratch / "card.img"});
+  EXPECT_EQ(many.status, 0) << many.out << many.err;
+  std::string expected = one.out;
+  for (std::size_t at = 0; (at = expected.find(scratch / "one/", at)) != std::string::npos;)
+    expected.replace(at, (scratch / "one/").size(), scratch / "out/");
+  EXPECT_EQ(many.out, expected);
+  EXPECT_TRUE(FileExists(Out("Same (3).odt")));
 }
 
 TEST_F(CliCarveTest, RefusesWhatCannotBeCarved) {
@@ -162,9 +183,9 @@ TEST_F(CliCarveTest, TermSignalEndsTheSearchCleanly) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_TRUE(Has(out, "\"documents\":1,\"saved\":1,")) << out;
-  EXPECT_TRUE(Has(out, "\"stopped\":true")) << out;
+  EXPECT_TRUE(Has(out, "\"search_stopped\":true")) << out;
   EXPECT_TRUE(FileExists(Out("0.odt")));
 }
 

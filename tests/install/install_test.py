@@ -56,6 +56,7 @@ class InstalledTree(unittest.TestCase):
         ] + [("share", "icons", "hicolor", f"{s}x{s}", "apps", APP_ID + ".png") for s in ICON_SIZES]
         if ARGS.window:
             expected.append(("bin", "odrevo"))
+            expected.append(("share", "man", "man1", "odrevo.1"))
         if os.path.isdir(os.path.join(ARGS.source, "help")):
             expected.append(("share", "odrevo", "help", "index.html"))
         for parts in expected:
@@ -96,16 +97,21 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual(root.findtext("launchable"), APP_ID + ".desktop")
         self.assertEqual(root.find("releases/release").get("version"), ARGS.version)
 
-    def test_man_renders_the_manual_page_without_warnings(self):
+    def test_man_renders_the_manual_pages_without_warnings(self):
         need_tool(self, "man")
-        page = installed("share", "man", "man1", "odrevo-cli.1")
-        result = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
-                                env=dict(os.environ, MANWIDTH="80"))
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
-        text = re.sub(".\b", "", result.stdout)  # bold and underline by overstriking, as for a printer
-        for section in ["OPTIONS", "EXIT STATUS", "EXAMPLES", "FILES"]:
-            self.assertRegex(text, re.compile(rf"^{section}$", re.M))
+        pages = [("odrevo-cli.1", ["OPTIONS", "EXIT STATUS", "EXAMPLES", "FILES"])]
+        if ARGS.window:
+            pages.append(("odrevo.1", ["ARGUMENTS", "KEYBOARD", "EXIT STATUS", "FILES"]))
+        for name, sections in pages:
+            with self.subTest(page=name):
+                page = installed("share", "man", "man1", name)
+                result = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                                        env=dict(os.environ, MANWIDTH="80"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                text = re.sub(".\b", "", result.stdout)  # bold and underline by overstriking, as for a printer
+                for section in sections:
+                    self.assertRegex(text, re.compile(rf"^{section}$", re.M))
 
 
 def main():

@@ -59,6 +59,7 @@ class DebianPackage(unittest.TestCase):
         }
         if ARGS.window:
             expected.add("./usr/bin/odrevo")
+            expected.add("./usr/share/man/man1/odrevo.1")
         self.assertLessEqual(expected, paths)
         self.assertFalse([p for p in paths if "test" in os.path.basename(p) or "bench" in os.path.basename(p)])
 

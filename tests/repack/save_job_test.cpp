@@ -21,6 +21,11 @@ namespace {
 const std::wstring kDone = L"Saving processing completed....\r\n";
 const std::wstring kMessageStart = L"File(s) saving process has been completed.Saved file(s) location is:<br><a href='";
 
+// The closing message's counts, after the link (or after the first sentence when nothing was saved).
+std::wstring Counts(int saved, int notSaved) {
+  return L"<br>" + std::to_wstring(saved) + L" file(s) saved, " + std::to_wstring(notSaved) + L" not saved.";
+}
+
 class SaveJobTest : public ::testing::Test {
  protected:
   SaveJobTest() {
@@ -98,7 +103,8 @@ TEST_F(SaveJobTest, ThreeRowsMarkedOneZeroOneWithMedia) {
   EXPECT_EQ(surface_->Marks(), (std::vector<int>{1, 0, 1}));
   EXPECT_FALSE(surface_->frame.IsProcessing());
   ASSERT_EQ(surface_->messages.size(), 1u);
-  EXPECT_EQ(surface_->messages[0].text, kMessageStart + surface_->destination + L"'>" + surface_->destination + L"</a>");
+  EXPECT_EQ(surface_->messages[0].text,
+            kMessageStart + surface_->destination + L"'>" + surface_->destination + L"</a>" + Counts(2, 1));
   EXPECT_EQ(surface_->messages[0].style, kMbInformation);
   EXPECT_TRUE(surface_->messages[0].ownedByWorkbench);
   const std::vector<ProgressCall> progress{{ProgressBar::File, false, 0, 0},  {ProgressBar::Total, false, 0, 0},
@@ -172,7 +178,7 @@ TEST_F(SaveJobTest, DestinationKeepsTheFormItWasTypedIn) {
     EXPECT_EQ(Save(), 1);
     EXPECT_TRUE(ReadZip(At("ODREP_a.odg")).valid);
     ASSERT_EQ(surface_->messages.size(), 1u);
-    EXPECT_EQ(surface_->messages[0].text, kMessageStart + FromUtf8(typed) + L"'>" + FromUtf8(typed) + L"</a>");
+    EXPECT_EQ(surface_->messages[0].text, kMessageStart + FromUtf8(typed) + L"'>" + FromUtf8(typed) + L"</a>" + Counts(1, 0));
   }
 }
 
@@ -184,7 +190,7 @@ TEST_F(SaveJobTest, ClosingMessageShowsTheDestinationAsTypedWithoutMarkUp) {
   Save();
   ASSERT_EQ(surface_->messages.size(), 1u);
   const std::wstring escaped = FromUtf8(scratch_ / "&lt;b&gt;Tom &amp; Jerry&#39;s &quot;box&quot;&lt;/b&gt;");
-  EXPECT_EQ(surface_->messages[0].text, kMessageStart + escaped + L"'>" + escaped + L"</a>");
+  EXPECT_EQ(surface_->messages[0].text, kMessageStart + escaped + L"'>" + escaped + L"</a>" + Counts(1, 0));
   EXPECT_TRUE(FileExists(odd + "/ODREP_a.odg"));
 }
 
@@ -226,7 +232,7 @@ TEST_F(SaveJobTest, SaveThatWroteNothingSaysSo) {
   AddRow("b.odg", 0);
   Save();
   ASSERT_EQ(surface_->messages.size(), 1u);
-  EXPECT_EQ(surface_->messages[0].text, L"No file was saved.");
+  EXPECT_EQ(surface_->messages[0].text, L"No file was saved." + Counts(0, 2));
 }
 
 TEST_F(SaveJobTest, RepairedRowWhosePerFileFolderIsGoneIsNotSaved) {
@@ -236,6 +242,9 @@ TEST_F(SaveJobTest, RepairedRowWhosePerFileFolderIsGoneIsNotSaved) {
   EXPECT_EQ(*RunSave(params), std::vector<SaveOutcome>{SaveOutcome::Failed});
   EXPECT_EQ(surface_->log.at(2), (LogLine{Row(0) + L" not saved....\r\n", kRed}));
   EXPECT_FALSE(FileExists(At("ODREP_a.odg")));
+  // Nothing was saved: the closing message says so and points nowhere.
+  ASSERT_EQ(surface_->messages.size(), 1u);
+  EXPECT_EQ(surface_->messages[0].text, L"No file was saved." + Counts(0, 1));
 }
 
 TEST_F(SaveJobTest, DestinationThatIsNoFolderIsRefusedAndNothingElseChanges) {

@@ -54,9 +54,20 @@ class PromptEditTest : public QObject {
   void focusKeepsThePromptAndTheFirstKeyEndsIt() {
     edit_->show();
     QVERIFY(QTest::qWaitForWindowExposed(edit_.get()));
+    edit_->resize(500, edit_->sizeHint().height());
+    edit_->activateWindow();
     edit_->setFocus(Qt::TabFocusReason);
     QVERIFY(edit_->PromptShowing());
+    // The caret shows after the prompt's last character, not before its "<": the field's own caret is
+    // clear, and the one drawn sits right of the prompt, dark on the field.
+    const QRect caret = edit_->PromptCaretRect();
+    QVERIFY(caret.left() >= edit_->fontMetrics().horizontalAdvance(kPrompt));
+    QTRY_VERIFY(edit_->hasFocus());
+    const QImage shown = edit_->grab().toImage();
+    QVERIFY(qGray(shown.pixel(caret.center())) < 100);
+    QCOMPARE(edit_->palette().color(QPalette::Text).alpha(), 0);
     QTest::keyClick(edit_.get(), Qt::Key_A);
+    QVERIFY(edit_->palette().color(QPalette::Text).alpha() > 0);
     QVERIFY(!edit_->PromptShowing());
     QCOMPARE(edit_->Text(), QStringLiteral("a"));
     QTest::keyClick(edit_.get(), Qt::Key_Backspace);

@@ -122,8 +122,10 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
       const std::size_t restoredBefore = restoration.restored().size();
       failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, notes);
       if (failure.empty() && restoration.restored().size() > restoredBefore) {
+        const bool twoBits = restoration.restoredBits().back() == 2;
         workbench.AppendLogLine(damagedPath + L" " + entry.name +
-                                    L" had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n",
+                                    (twoBits ? L" had 2 damaged bits; they were restored exactly....\r\n"
+                                             : L" had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n"),
                                 kBlack);
         notes.restored.push_back(entry.name);
       }

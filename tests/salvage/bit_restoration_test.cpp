@@ -176,6 +176,59 @@ INSTANTIATE_TEST_SUITE_P(
     }()),
     CaseName);
 
+// ---- Two flips a few KiB apart in one entry: a table by where each lands.
+
+struct TwoFlipCase {
+  const char* name;
+  DeflatePiece first, second;
+  unsigned firstBitInPiece;
+  std::uint64_t apartBytes;  // the second flip's piece starts at least this far after the first flip
+};
+
+class TwoFlippedBits : public testing::TestWithParam<TwoFlipCase> {};
+
+TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
+  const TwoFlipCase& c = GetParam();
+  const Bytes plain = DrawingXml(700);
+  const Bytes stream = RawDeflate(plain);
+  const std::vector<TracedPiece> pieces = TraceDeflate(stream);
+  auto pieceFrom = [&](DeflatePiece kind, std::uint64_t fromBit) {
+    for (const TracedPiece& p : pieces)
+      if (p.kind == kind && p.firstBit >= fromBit) return p;
+    ADD_FAILURE() << "no such piece after bit " << fromBit << " of " << stream.size() * 8;
+    return pieces.front();
+  };
+  // The first flip in the first block header, or an eighth into the stream.
+  const TracedPiece one = pieceFrom(c.first, c.first == DeflatePiece::BlockHeader ? 0 : stream.size() * 8 / 8);
+  const std::uint64_t firstBit = std::min(one.firstBit + c.firstBitInPiece, one.endBit - 1);
+  const std::uint64_t secondBit = pieceFrom(c.second, firstBit + c.apartBytes * 8).firstBit;
+  Bytes damaged = stream;
+  FlipBit(damaged, firstBit);
+  FlipBit(damaged, secondBit);
+  ASSERT_NE(Inflated(damaged), plain);
+
+  RestoreBudget budget(nullptr);
+  EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
+  const FlipSearchResult found = FindFlippedBit(damaged, {Crc32Of(plain), plain.size(), true}, allowance);
+  ASSERT_TRUE(found.bit && found.secondBit) << "tries " << allowance.tries() << ", work " << allowance.work();
+  EXPECT_EQ(*found.bit, firstBit);
+  EXPECT_EQ(*found.secondBit, secondBit);
+  FlipBit(damaged, *found.bit);
+  FlipBit(damaged, *found.secondBit);
+  EXPECT_EQ(Inflated(damaged), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, TwoFlippedBits,
+    testing::Values(TwoFlipCase{"BothInLiterals1KiB", DeflatePiece::Literal, DeflatePiece::Literal, 0, 1024},
+                    TwoFlipCase{"BothInLiterals4KiB", DeflatePiece::Literal, DeflatePiece::Literal, 0, 4096},
+                    TwoFlipCase{"BlockHeaderThenLiteral1KiB", DeflatePiece::BlockHeader, DeflatePiece::Literal, 30, 1024},
+                    TwoFlipCase{"BlockHeaderThenDistance4KiB", DeflatePiece::BlockHeader, DeflatePiece::Distance, 30, 4096},
+                    TwoFlipCase{"DistanceThenLiteral1KiB", DeflatePiece::Distance, DeflatePiece::Literal, 1, 1024},
+                    TwoFlipCase{"LiteralThenDistance4KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 4096 + 37},
+                    TwoFlipCase{"LiteralThenDistance1KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 1024}),
+    [](const testing::TestParamInfo<TwoFlipCase>& info) { return std::string(info.param.name); });
+
 TEST(FlippedBitSearchLimits, AnIntactStreamIsNoSearch) {
   const Bytes plain = DrawingXml(20);
   Bytes stream = RawDeflate(plain);
@@ -278,6 +331,26 @@ TEST_F(RestoringExtraction, XmlPictureAndStoredEntryComeBackWhole) {
                      L"CRC-32)....\r\n"));
   EXPECT_TRUE(Logged(damagedPath +
                      L" content.xml had one damaged bit; it was restored exactly (checked against its CRC-32)....\r\n"));
+}
+
+TEST_F(RestoringExtraction, TwoFlippedBitsComeBackWholeAndAreLoggedAsTwo) {
+  const Bytes xml = DrawingXml(700);
+  Bytes packed = RawDeflate(xml);
+  std::vector<TracedPiece> literals;
+  for (const TracedPiece& p : TraceDeflate(packed))
+    if (p.kind == DeflatePiece::Literal) literals.push_back(p);
+  const std::uint64_t first = literals[literals.size() / 8].firstBit;
+  const auto second = std::find_if(literals.begin(), literals.end(),
+                                   [&](const TracedPiece& p) { return p.firstBit >= first + 1024 * 8; });
+  ASSERT_NE(second, literals.end());
+  FlipBit(packed, first);
+  FlipBit(packed, second->firstBit);
+  ZipBuilder zip;
+  StreamedEntry(zip, "content.xml", xml, packed);
+  EXPECT_EQ(Extract(zip.bytes()), std::vector<std::wstring>{L"content.xml"});
+  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), xml);
+  EXPECT_TRUE(Logged(FromUtf8(scratch / "drawing.odg") +
+                     L" content.xml had 2 damaged bits; they were restored exactly....\r\n"));
 }
 
 TEST_F(RestoringExtraction, WithoutItsCrcAnEntryGoesOnToTheUsualHandling) {

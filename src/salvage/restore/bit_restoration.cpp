@@ -92,6 +92,7 @@ bool BitRestoration::RestoreStored(const SalvageEntry& entry, int fd) {
     return false;
   }
   restored_.push_back(entry.name);
+  restoredBits_.push_back(1);
   return true;
 }
 
@@ -114,7 +115,8 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
   EntryAllowance allowance = budget_.ForEntry(compressed.size(), entry.uncompressedSize);
   const FlipSearchResult found = FindFlippedBit(compressed, expected, allowance);
   if (!found.bit) return false;
-  compressed[*found.bit / 8] ^= static_cast<std::uint8_t>(1u << (*found.bit % 8));
+  for (const std::optional<std::uint64_t>& bit : {found.bit, found.secondBit})
+    if (bit) compressed[*bit / 8] ^= static_cast<std::uint8_t>(1u << (*bit % 8));
 
   PendingFile target(targetPath);
   if (!target.valid()) {
@@ -122,9 +124,10 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
     return false;
   }
   if (!InflateExactly(compressed, expected, target.fd(), failure)) return false;
-  // After very many tries a false match of CRC-32 and size is no longer unlikely: the output's own check
-  // must fail as found (or there was no whole output) and pass as restored.
-  if (allowance.tries() > kTriesProvedByCrcAlone &&
+  // After very many tries, or with two bits undone, a false match of CRC-32 and size is no longer
+  // unlikely: the output's own check must fail as found (or there was no whole output) and pass as
+  // restored.
+  if ((allowance.tries() > kTriesProvedByCrcAlone || found.secondBit) &&
       !IndependentlyProved(CheckOfFoundOutput(targetPath, xmlText), RunSecondCheck(target.fd(), xmlText)))
     return false;
   if (!target.Commit(PendingFile::Replace::RemovingFirst)) {
@@ -132,5 +135,6 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
     return false;
   }
   restored_.push_back(entry.name);
+  restoredBits_.push_back(found.secondBit ? 2 : 1);
   return true;
 }

@@ -2,16 +2,18 @@
 // Stream restoration: the one way into this folder for the rest of salvage.
 //
 // Contract. Given an entry whose data no longer matches the CRC-32 (and size) its archive recorded,
-// find the flipped bit(s) that explain the difference and undo them. Only an exact match of the
-// recorded CRC-32 and size is a restoration; anything less leaves the entry exactly as it was, for the
-// usual handling (its inflated prefix, the XML rescue). The work spent is bounded by a RestoreBudget
+// find the flipped bit that explains the difference (in a deflated entry: or the two) and undo it.
+// Only an exact match of the recorded CRC-32 and size is a restoration; anything less leaves the entry
+// exactly as it was, for the usual handling (its inflated prefix, the XML rescue). The work spent is bounded by a RestoreBudget
 // (restore_budget.h) drawn per damaged file and shared out per entry by size, and ends at Stop.
 //
 // The folder's parts: a stored entry's bit is located straight from the CRC's syndrome
 // (crc_single_bit.h); a deflated entry's is searched for (flipped_bit_search.h), guided by where the
-// stream stops looking like a compressor's output (compressor_conformity.h). Where the CRC-32 alone is
-// no proof (a stored entry beyond kSyndromeAloneLongest, a search that spent very many tries), the
-// restored bytes must also pass a check of their own that they failed as found (independent_proof.h).
+// stream stops looking like a compressor's output (compressor_conformity.h), its candidates screened
+// by a small decoder of its own (screening_decoder.h) before zlib proves them. Where the CRC-32 alone
+// is no proof (a stored entry beyond kSyndromeAloneLongest, a search that spent very many tries, two
+// flipped bits), the restored bytes must also pass a check of their own that they failed as found
+// (independent_proof.h).
 
 #include <cstdint>
 #include <string>
@@ -36,17 +38,19 @@ class BitRestoration {
   bool RestoreStored(const SalvageEntry& entry, int fd);
 
   // A deflated entry whose stream failed, ended short or inflated to the wrong CRC-32: searches its data
-  // in `damaged` for one flipped bit and, when one restores it exactly, writes the restored output at
+  // in `damaged` for one flipped bit (else two) and, when they restore it exactly, writes the restored output at
   // `targetPath` (replacing what stands there). True when it did; a write the system refused sets
   // `failure` and gives false.
   bool RestoreDeflated(const SalvageEntry& entry, int damaged, const std::wstring& targetPath, bool xmlText,
                        std::wstring& failure);
 
-  // Entry names (as in the scan table) restored so far.
+  // Entry names (as in the scan table) restored so far, and how many bits each had flipped (1 or 2).
   const std::vector<std::wstring>& restored() const { return restored_; }
+  const std::vector<int>& restoredBits() const { return restoredBits_; }
   const RestoreBudget& budget() const { return budget_; }
 
  private:
   RestoreBudget budget_;
   std::vector<std::wstring> restored_;
+  std::vector<int> restoredBits_;
 };

@@ -22,6 +22,12 @@ constexpr std::uint64_t kSnapshotSpacing = 2048;
 constexpr std::size_t kKeptSnapshots = 64;
 // Block starts whose headers are tried first.
 constexpr std::size_t kKeptBlockStarts = 2;
+// Two flips: how far past the damaged stream's first broken rule a candidate for the first flip must
+// decode cleanly to be kept, and the tries the search for the second may spend for each one kept.
+constexpr std::uint64_t kWellPastSign = 512;
+constexpr std::uint64_t kSecondFlipTries = 8192;
+// The candidates nearest the sign of damage (in the search's order) tried for one flip before two.
+constexpr std::uint64_t kNearCandidates = 4096;
 // A dynamic block header is at most 14 + 19 * 3 + 320 * 7 bits, plus the repeat codes' extra bits.
 constexpr std::uint64_t kLongestHeaderBits = 3200;
 constexpr std::size_t kOutputPiece = 64 * 1024;
@@ -238,24 +244,54 @@ class CandidateScreen {
     // cannot tell a candidate from the damaged stream past the candidate's own symbols: it passes it
     // once it decodes cleanly for a while, and zlib's proof decides.
     ruleBroken_ = stop != ScreenStop::StreamEnd;
+    sign_ = decoder.position();
     passEnd_ = std::max(decoder.position(), damageBit) + kScreenMargin;
   }
 
   bool Passes(std::uint64_t bit) {
-    scratch_ = start_;
-    for (auto copy = kept_.rbegin(); copy != kept_.rend(); ++copy)
-      if (copy->position() <= bit) {
-        scratch_ = *copy;
-        break;
-      }
-    const std::uint64_t fromBit = scratch_.position(), fromOutput = scratch_.outputSize();
-    scratch_.FlipBit(bit);
-    const ScreenStop stop = scratch_.Run(ruleBroken_ ? passEnd_ : std::min(passEnd_, bit + kScreenMargin));
-    allowance_.Spend((scratch_.outputSize() - fromOutput) + (scratch_.position() - fromBit) / 8);
+    bool rejoined = false;
+    const ScreenStop stop =
+        DecodeWith(bit, ruleBroken_ ? passEnd_ : std::min(passEnd_, bit + kScreenMargin), rejoined);
+    if (rejoined) return false;
     return stop == ScreenStop::Reached || (stop == ScreenStop::StreamEnd && scratch_.outputSize() == expectedSize_);
   }
 
+  // Where the stream with `bit` flipped first breaks a rule; the largest value when it ends cleanly at
+  // the right size.
+  std::uint64_t Reach(std::uint64_t bit) {
+    bool rejoined = false;
+    const ScreenStop stop = DecodeWith(bit, UINT64_MAX, rejoined);
+    if (rejoined) return sign_;
+    if (stop == ScreenStop::StreamEnd && scratch_.outputSize() == expectedSize_) return UINT64_MAX;
+    return scratch_.position();
+  }
+
+  // Where the first pass broke a rule (or ended), and whether it broke one.
+  std::uint64_t sign() const { return sign_; }
+  bool ruleBroken() const { return ruleBroken_; }
+
  private:
+  // Decodes the stream with `bit` flipped up to `stopBit`. A candidate that falls back in step with the
+  // damaged stream (the same state at one of the first pass's copies, window and all) decodes as it
+  // does from there on, so it meets the same fate: `rejoined` then, at once.
+  ScreenStop DecodeWith(std::uint64_t bit, std::uint64_t stopBit, bool& rejoined) {
+    rejoined = false;
+    auto next = kept_.begin();
+    while (next != kept_.end() && next->position() <= bit) ++next;
+    scratch_ = next == kept_.begin() ? start_ : *std::prev(next);
+    const std::uint64_t fromBit = scratch_.position(), fromOutput = scratch_.outputSize();
+    scratch_.FlipBit(bit);
+    ScreenStop stop = ScreenStop::Reached;
+    for (; next != kept_.end() && next->position() < stopBit; ++next) {
+      if ((stop = scratch_.Run(next->position())) != ScreenStop::Reached) break;
+      if ((rejoined = scratch_.SameStateAs(*next))) break;
+    }
+    if (stop == ScreenStop::Reached && !rejoined) stop = scratch_.Run(stopBit);
+    allowance_.Spend((scratch_.outputSize() - fromOutput) + (scratch_.position() - fromBit) / 8);
+    return stop;
+  }
+
+
   // Copies every 4 Kbit, the last 64 kept (2 MiB): they reach back further than an entry's tries.
   static constexpr std::uint64_t kScreenSpacing = 4096;
   static constexpr std::size_t kScreenKept = 64;
@@ -267,6 +303,7 @@ class CandidateScreen {
   std::deque<ScreeningDecoder> kept_;
   std::uint64_t passEnd_ = 0;
   bool ruleBroken_ = true;
+  std::uint64_t sign_ = 0;
   std::uint64_t expectedSize_;
   EntryAllowance& allowance_;
 };
@@ -288,10 +325,24 @@ struct BitRange {
   bool Holds(std::uint64_t bit) const { return bit >= begin && bit < end; }
 };
 
+// Which candidates a search tries, counted in the order it takes them: from the `first`th, `count` of them.
+struct CandidateRange {
+  std::uint64_t first = 0;
+  std::uint64_t count = UINT64_MAX;
+};
+
 // The search before byte `stopByte` (or before an earlier sign of damage). `extendsMatches`: whether
 // candidates are held to the compressor's rule of matches extended as far as they go.
 FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t stopByte,
-                              const ExpectedOutput& expected, bool extendsMatches, EntryAllowance& allowance) {
+                              const ExpectedOutput& expected, bool extendsMatches, EntryAllowance& allowance,
+                              CandidateRange range) {
+  enum class Turn { Try, Skip, Stop };
+  std::uint64_t order = 0;
+  auto next = [&] {
+    const std::uint64_t n = order++;
+    if (n < range.first) return Turn::Skip;
+    return n - range.first < range.count && allowance.Try() ? Turn::Try : Turn::Stop;
+  };
   FlipSearchResult result;
   const Survey survey = SurveyStream(compressed, stopByte, expected, allowance);
   result.damageBit = survey.damageBit;
@@ -303,7 +354,8 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
   CandidateTrial trial(compressed, expected, allowance);
   // zlib proves only what the screen let through.
   auto tryBit = [&](std::uint64_t bit) {
-    return screen.Passes(bit) && trial.Restores(bit, NearestBefore(survey, bit));
+    if (!screen.Passes(bit)) return false;
+    return trial.Restores(bit, NearestBefore(survey, bit));
   };
 
   std::vector<BitRange> headers;
@@ -314,7 +366,9 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
     if (begin >= end) continue;
     headers.push_back({begin, end});
     for (std::uint64_t bit = begin; bit < end; ++bit) {
-      if (!allowance.Try()) return result;
+      const Turn turn = next();
+      if (turn == Turn::Stop) return result;
+      if (turn == Turn::Skip) continue;
       if (tryBit(bit)) {
         result.bit = bit;
         return result;
@@ -323,11 +377,54 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
   }
   for (std::uint64_t bit = survey.damageBit; bit-- > 0;) {
     if (std::any_of(headers.begin(), headers.end(), [&](const BitRange& r) { return r.Holds(bit); })) continue;
-    if (!allowance.Try()) return result;
+    const Turn turn = next();
+    if (turn == Turn::Stop) return result;
+    if (turn == Turn::Skip) continue;
     if (tryBit(bit)) {
       result.bit = bit;
       return result;
     }
+  }
+  return result;
+}
+
+// One flipped bit among the candidates of `range`, holding candidates to the compressor's rules. Where the
+// stream stops looking like a compressor's output bounds the search far closer than the end of the
+// stream when inflate itself never fails.
+FlipSearchResult FindOneFlip(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                             EntryAllowance& allowance, CandidateRange range) {
+  const std::optional<std::uint64_t> unlike = FirstNonconformingBit(compressed, compressed.size() * 8);
+  const std::uint64_t stopByte = unlike ? (*unlike + 7) / 8 : compressed.size();
+  return SearchBefore(compressed, stopByte, expected, true, allowance, range);
+}
+
+// Two flipped bits, undone one after the other: a candidate for the first is kept when the stream with
+// it undone breaks no rule until well past where the damaged one did (the first flip's damage is gone,
+// the second's shows further on); the second is then searched for in that stream, a few thousand tries
+// for each kept candidate. Nothing when the damaged stream breaks no rule: then no candidate can show
+// that it undid the first flip.
+FlipSearchResult FindTwoFlips(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                              EntryAllowance& allowance) {
+  FlipSearchResult result;
+  CandidateScreen screen(compressed, ScreenRules{expected.size, true, expected.xmlText}, 0, allowance);
+  if (!screen.ruleBroken()) return result;
+  const std::uint64_t sign = screen.sign();
+  // A quarter of the work left at most, so that one flip far before its sign keeps its chance.
+  const std::uint64_t workEnd = allowance.work() + (allowance.maxWork() - std::min(allowance.work(), allowance.maxWork())) / 4;
+  const std::uint64_t from = std::min<std::uint64_t>(sign, compressed.size() * 8);
+  for (std::uint64_t first = from; first-- > 0 && from - first <= kNearCandidates && allowance.work() < workEnd;) {
+    if (!allowance.Try()) return result;
+    if (screen.Reach(first) < sign + kWellPastSign) continue;
+    auto flip = [&] { compressed[first / 8] ^= static_cast<std::uint8_t>(1u << (first % 8)); };
+    flip();
+    const FlipSearchResult second = FindOneFlip(compressed, expected, allowance, {0, kSecondFlipTries});
+    flip();
+    if (second.bit && *second.bit != first) {
+      result.bit = std::min(first, *second.bit);
+      result.secondBit = std::max(first, *second.bit);
+      return result;
+    }
+    if (allowance.exhausted()) return result;
   }
   return result;
 }
@@ -337,13 +434,17 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
 FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                                 EntryAllowance& allowance) {
   if (compressed.empty() || expected.size == 0 || allowance.maxTries() == 0 || !allowance.TimeLeft()) return {};
-  const std::uint64_t end = compressed.size();
-  // Where the stream stops looking like a compressor's output bounds the search far closer than the
-  // end of the stream when inflate itself never fails. A writer that does not always extend its
-  // matches breaks the rule where nothing is damaged: then the bits after that place get their turn.
-  const std::optional<std::uint64_t> unlike = FirstNonconformingBit(compressed, end * 8);
-  if (!unlike) return SearchBefore(compressed, end, expected, true, allowance);
-  FlipSearchResult first = SearchBefore(compressed, (*unlike + 7) / 8, expected, true, allowance);
-  if (first.bit || first.alreadyIntact || allowance.exhausted()) return first;
-  return SearchBefore(compressed, end, expected, false, allowance);
+  // The likely places first, candidates held to the compressor's rules: one flip near its sign of
+  // damage, then two, then one flip anywhere before the sign.
+  FlipSearchResult one = FindOneFlip(compressed, expected, allowance, {0, kNearCandidates});
+  if (one.bit || one.alreadyIntact || allowance.exhausted()) return one;
+  FlipSearchResult two = FindTwoFlips(compressed, expected, allowance);
+  two.damageBit = one.damageBit;
+  if (two.bit || allowance.exhausted()) return two;
+  one = FindOneFlip(compressed, expected, allowance, {kNearCandidates, UINT64_MAX});
+  if (one.bit || one.alreadyIntact || allowance.exhausted()) return one;
+  // A writer that does not always extend its matches breaks the rule where nothing is damaged: then
+  // the bits after that place get their turn, candidates no longer held to it.
+  if (!FirstNonconformingBit(compressed, compressed.size() * 8)) return one;
+  return SearchBefore(compressed, compressed.size(), expected, false, allowance, {});
 }

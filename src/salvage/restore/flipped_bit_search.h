@@ -1,6 +1,7 @@
 #pragma once
-// The search for one flipped bit in a raw DEFLATE stream whose output no longer matches the CRC-32 and
-// size its archive recorded. Only an exact match of both is accepted: anything else is no repair.
+// The search for one flipped bit (or two) in a raw DEFLATE stream whose output no longer matches the
+// CRC-32 and size its archive recorded. Only an exact match of both is accepted: anything else is no
+// repair.
 //
 // Where it looks: a first pass inflates the damaged stream up to its first sign of damage (the inflate
 // error, output beyond the recorded size, the stream ending early or short, for XML text a byte that
@@ -13,7 +14,12 @@
 // block start, with the CRC and size of the output so far; a candidate re-inflates only from the
 // nearest snapshot before its bit (bits already drawn into the inflater's bit buffer are put back
 // through inflatePrime) and is dropped at its first error, at output beyond the size, or at a byte XML
-// never holds.
+// never holds. Before that, the screening decoder (screening_decoder.h) decodes the candidate from its
+// own nearest copy and drops most wrong ones within a few symbols; zlib proves only what it lets by.
+//
+// Two flips: when no single bit restores the stream, a candidate for the first flip is kept when the
+// stream with it undone breaks no rule until well past the damaged stream's first sign; the second is
+// then searched for as one flip in that stream. The same allowance bounds both.
 
 #include <cstdint>
 #include <optional>
@@ -29,12 +35,14 @@ struct ExpectedOutput {
 
 struct FlipSearchResult {
   std::optional<std::uint64_t> bit;  // byte * 8 + bit (0 = the byte's lowest) of the flip that restores it
+  std::optional<std::uint64_t> secondBit;  // with two flips, the later one (`bit` the earlier)
   bool alreadyIntact = false;        // the stream inflates to the expected CRC and size as it is
   std::uint64_t damageBit = 0;       // where the first pass saw the first sign of damage
 };
 
 // Searches `compressed` (a raw DEFLATE stream; the bytes are flipped and put back while trying, and are
-// unchanged on return) for the one bit whose flip makes it inflate to exactly `expected`. Every
+// unchanged on return) for the one bit (else the two bits) whose flip makes it inflate to exactly
+// `expected`. Every
 // candidate draws one try from `allowance`; the search ends when the allowance refuses.
 FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                                 EntryAllowance& allowance);

@@ -17,10 +17,10 @@ struct RestoreLimits {
   // An entry gets the base plus a share per compressed byte (tries) or per uncompressed byte (work),
   // up to the maximum; always within what the file has left. One try per bit reaches every bit of a
   // small part.
-  std::uint64_t fileTries = 1'000'000;
-  std::uint64_t entryTriesBase = 4096;
-  std::uint64_t entryTriesPerByte = 8;
-  std::uint64_t entryTriesMax = 262'144;
+  std::uint64_t fileTries = 4'000'000;
+  std::uint64_t entryTriesBase = 65'536;
+  std::uint64_t entryTriesPerByte = 32;
+  std::uint64_t entryTriesMax = 1'048'576;
   // Work: bytes of output decoded by the tries.
   std::uint64_t fileWork = std::uint64_t{4} << 30;
   std::uint64_t entryWorkBase = std::uint64_t{128} << 20;

@@ -47,6 +47,10 @@ class ScreeningDecoder {
   // reaches `stopBit`, the stream ends or a rule breaks.
   ScreenStop Run(std::uint64_t stopBit);
 
+  // True when this decoder, its flipped bit behind it, stands where `other` stands in the same state
+  // (block, tables, window, the match before): from here on it decodes exactly as `other` does.
+  bool SameStateAs(const ScreeningDecoder& other) const;
+
   // The next bit to decode, and the output so far.
   std::uint64_t position() const { return position_; }
   std::uint64_t outputSize() const { return outputSize_; }

@@ -10,8 +10,8 @@ namespace {
 
 using Part = std::vector<std::uint8_t>;
 
-// About a second of CRC-32 combining at most, per entry.
-constexpr std::uint64_t kMostTwoCutTries = 4'000'000;
+// A fraction of a second of CRC-32 combining at most, per entry.
+constexpr std::uint64_t kMostTwoCutTries = 250'000;
 
 bool ReadPart(int fd, std::uint64_t position, std::size_t size, Part& part) {
   part.resize(size);

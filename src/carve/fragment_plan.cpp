@@ -110,6 +110,7 @@ class Planner {
 
   std::optional<TwoCuts> TwoCutsBefore(std::uint64_t gap) const {
     if (!previous_ || previous_->method != 0) return std::nullopt;
+    // Halving stops where the search grows too large (it grows with the cube of the places tried).
     for (std::uint64_t step = std::min({cluster_, LowestBit(gap), kLargestCluster}); step >= kSmallestCluster; step /= 2)
       if (const auto cuts = FindTwoEntryCuts(fd_, *previous_, previousData_, gap, start_, step)) return cuts;
     return std::nullopt;

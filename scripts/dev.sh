@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libexpat1-dev
-          zip unzip libarchive-tools python3 file
+          libssl-dev zip unzip libarchive-tools python3 file
           qt6-base-dev qt6-svg-dev pkg-config libxcb1-dev fonts-liberation2 emf2svg xvfb xauth
           desktop-file-utils appstream man-db dpkg-dev
           clang libclang-rt-14-dev lld)

@@ -10,6 +10,9 @@ namespace {
 
 using Part = std::vector<std::uint8_t>;
 
+// A fraction of a second of CRC-32 combining at most, per entry.
+constexpr std::uint64_t kMostTwoCutTries = 250'000;
+
 bool ReadPart(int fd, std::uint64_t position, std::size_t size, Part& part) {
   part.resize(size);
   return ReadAt(fd, part.data(), size, position) == static_cast<long long>(size);
@@ -117,4 +120,54 @@ std::optional<std::uint64_t> FindEntryCut(int fd, const CentralEntry& entry, std
   const std::uint64_t offset = (dataStart - documentStart) % step;
   const std::uint64_t first = offset == 0 ? step : step - offset;
   return entry.method == 0 ? StoredCut(entry, head, tail, first, step) : DeflatedCut(entry, head, tail, first, step);
+}
+
+std::optional<TwoCuts> FindTwoEntryCuts(int fd, const CentralEntry& entry, std::uint64_t dataStart, std::uint64_t gap,
+                                        std::uint64_t documentStart, std::uint64_t step) {
+  const std::uint64_t size = entry.packedSize;
+  if (entry.method != 0 || size < 3 || step == 0 || gap < 2 * step || size + gap > kLargestSplicedEntry)
+    return std::nullopt;
+  Part span;
+  if (!ReadPart(fd, dataStart, static_cast<std::size_t>(size + gap), span)) return std::nullopt;
+  const std::uint64_t offset = (dataStart - documentStart) % step;
+  const std::uint64_t first = offset == 0 ? step : step - offset;
+  std::vector<std::uint64_t> places;  // cut places in the entry's data, on cluster boundaries
+  for (std::uint64_t k = first; k < size; k += step) places.push_back(k);
+  // The CRC-32 of the data's last part, from each place to the end, lying after all the foreign bytes.
+  std::vector<uLong> tailCrc(places.size());
+  uLong after = crc32(0, nullptr, 0);
+  std::uint64_t end = size;
+  for (std::size_t i = places.size(); i-- > 0;) {
+    const uLong block = crc32(0, span.data() + gap + places[i], static_cast<uInt>(end - places[i]));
+    after = crc32_combine(block, after, static_cast<z_off_t>(size - end));
+    end = places[i];
+    tailCrc[i] = after;
+  }
+  // Every pair of places with every split of the foreign bytes is tried: bounded, so that a large
+  // picture cannot hold the carve up (it stays unproven).
+  const std::uint64_t tries = places.size() * places.size() / 2 * (gap / step);
+  if (tries > kMostTwoCutTries) return std::nullopt;
+  // The CRC-32 of each cluster of the span from the first place on, for the middle part.
+  std::vector<uLong> blockCrc;
+  for (std::uint64_t at = first; at + step <= size + gap; at += step)
+    blockCrc.push_back(crc32(0, span.data() + at, static_cast<uInt>(step)));
+  uLong head = crc32(0, nullptr, 0);
+  std::uint64_t headDone = 0;
+  for (std::size_t a = 0; a < places.size(); ++a) {
+    head = crc32(head, span.data() + headDone, static_cast<uInt>(places[a] - headDone));
+    headDone = places[a];
+    for (std::uint64_t firstGap = step; firstGap < gap; firstGap += step) {
+      // The middle part grows a cluster at a time from the first cut, read after the first run.
+      uLong middle = crc32(0, nullptr, 0);
+      for (std::size_t b = a + 1; b < places.size(); ++b) {
+        const std::size_t block = static_cast<std::size_t>((firstGap + places[b - 1] - first) / step);
+        if (block >= blockCrc.size()) break;
+        middle = crc32_combine(middle, blockCrc[block], static_cast<z_off_t>(step));
+        const uLong joined = crc32_combine(crc32_combine(head, middle, static_cast<z_off_t>(places[b] - places[a])),
+                                           tailCrc[b], static_cast<z_off_t>(size - places[b]));
+        if (joined == entry.crc) return TwoCuts{places[a], firstGap, places[b]};
+      }
+    }
+  }
+  return std::nullopt;
 }

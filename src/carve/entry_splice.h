@@ -19,5 +19,17 @@ inline constexpr std::uint32_t kLargestSplicedEntry = 64u << 20;
 std::optional<std::uint64_t> FindEntryCut(int fd, const CentralEntry& entry, std::uint64_t dataStart,
                                           std::uint64_t gap, std::uint64_t documentStart, std::uint64_t step);
 
+// A stored entry cut twice: the first `firstCut` bytes of its data, then after `firstGap` foreign bytes
+// the data up to `secondCut`, then the rest after the remaining foreign bytes.
+struct TwoCuts {
+  std::uint64_t firstCut = 0, firstGap = 0, secondCut = 0;
+};
+
+// The two cuts, `step` apart from the document's first byte, that prove a stored entry's CRC-32 when
+// `gap` foreign bytes in all lie in its data in two runs. Nothing when none does or the entry is not
+// stored.
+std::optional<TwoCuts> FindTwoEntryCuts(int fd, const CentralEntry& entry, std::uint64_t dataStart, std::uint64_t gap,
+                                        std::uint64_t documentStart, std::uint64_t step);
+
 // True when the entry's data lies whole at `dataStart` (its CRC-32 matches there).
 bool EntryWholeAt(int fd, const CentralEntry& entry, std::uint64_t dataStart);

@@ -60,13 +60,18 @@ class Planner {
     if (gap == 0) return true;
     if (gap % kSmallestCluster != 0) return false;
     const std::optional<std::uint64_t> cut = CutBefore(expected, gap);
-    if (!cut) {
+    if (cut) {
+      plan_.pieces.push_back({pieceStart_, *cut - pieceStart_});
+      pieceStart_ = *cut + gap;
+      cluster_ = std::min(cluster_, LowestBit(gap));
+    } else if (const std::optional<TwoCuts> cuts = TwoCutsBefore(gap)) {
+      // Two runs in one stored entry (a picture longer than the holes it was written into).
+      plan_.pieces.push_back({pieceStart_, previousData_ + cuts->firstCut - pieceStart_});
+      plan_.pieces.push_back({previousData_ + cuts->firstCut + cuts->firstGap, cuts->secondCut - cuts->firstCut});
+      pieceStart_ = previousData_ + cuts->secondCut + gap;
+    } else {
       ++plan_.entriesUnproven;
-      return true;
     }
-    plan_.pieces.push_back({pieceStart_, *cut - pieceStart_});
-    pieceStart_ = *cut + gap;
-    cluster_ = std::min(cluster_, LowestBit(gap));
     return true;
   }
 
@@ -100,6 +105,14 @@ class Planner {
     for (; step >= kSmallestCluster; step /= 2) {
       if (const auto cut = FindEntryCut(fd_, *previous_, previousData_, gap, start_, step)) return previousData_ + *cut;
     }
+    return std::nullopt;
+  }
+
+  std::optional<TwoCuts> TwoCutsBefore(std::uint64_t gap) const {
+    if (!previous_ || previous_->method != 0) return std::nullopt;
+    // Halving stops where the search grows too large (it grows with the cube of the places tried).
+    for (std::uint64_t step = std::min({cluster_, LowestBit(gap), kLargestCluster}); step >= kSmallestCluster; step /= 2)
+      if (const auto cuts = FindTwoEntryCuts(fd_, *previous_, previousData_, gap, start_, step)) return cuts;
     return std::nullopt;
   }
 

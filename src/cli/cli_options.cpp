@@ -6,7 +6,7 @@ namespace {
 
 // The value of an option that takes one: "--name=VALUE", "-dVALUE" or the next argument.
 bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::size_t nameLength, std::wstring& value,
-               std::string& error) {
+               std::string& error, const std::string& what = "a folder") {
   const std::string& arg = args[i];
   std::string text;
   if (arg.size() > nameLength) {
@@ -14,11 +14,11 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::size_t
   } else if (i + 1 < args.size()) {
     text = args[++i];
   } else {
-    error = "option " + arg + " needs a folder";
+    error = "option " + arg + " needs " + what;
     return false;
   }
   if (text.empty()) {
-    error = "option " + arg.substr(0, nameLength) + " needs a folder";
+    error = "option " + arg.substr(0, nameLength) + " needs " + what;
     return false;
   }
   value = FromUtf8(text);
@@ -60,6 +60,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       if (!TakeValue(args, i, 12, options.extractTo, error)) return false;
     } else if (StartsWith(arg, "-d")) {
       if (!TakeValue(args, i, 2, options.destination, error)) return false;
+    } else if (arg == "--password-file" || StartsWith(arg, "--password-file=")) {
+      if (!TakeValue(args, i, 15, options.passwordFile, error, "a file")) return false;
     } else if (arg == "--json") {
       options.json = true;
     } else if (arg == "--carve") {
@@ -116,6 +118,12 @@ std::string UsageText() {
          "  -d DIR            save each repaired drawing in DIR as ODREP_<name>; DIR must\n"
          "                    exist, and an ODREP_ file of the same name in it is replaced\n"
          "                    unless it is one of the files being repaired\n"
+         "  --password-file FILE\n"
+         "                    the password of password-protected files, on the first line\n"
+         "                    of FILE; each is opened with it, rescued, and saved protected\n"
+         "                    again with the same password. Without it odrevo-cli asks on\n"
+         "                    the terminal (where there is one); with no password their\n"
+         "                    encrypted parts are kept as they are\n"
          "  -m                with -d, also copy each drawing's pictures into\n"
          "                    DIR/<name>_MediaContent\n"
          "  --json            print one JSON object per file on stdout instead of the log:\n"

@@ -12,6 +12,7 @@ struct CliOptions {
   bool recursive = false;    // -r: a folder argument stands for every repairable file below it
   bool carve = false;        // --carve: the arguments are disk images; their documents are carved out
   int jobs = 0;              // -j N: files repaired at once; 0 when not given (one)
+  std::wstring passwordFile; // --password-file FILE: the password of protected files, on its first line
   bool help = false;
   bool version = false;
   std::vector<std::wstring> files;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "archive/wide_text.h"
+#include "console_password.h"
 #include "console_text.h"
 #include "salvage/shown_text.h"
 #include "salvage/working_folder.h"
@@ -124,6 +125,11 @@ void ConsoleSurface::ClearWorkingFolder() {
   // A folder the user named is never cleared; the command's own folder is emptied but kept, so its
   // unique name stays reserved until the command ends.
   if (ownsFolder_) DeleteFolderTree(workingFolder_);
+}
+
+bool ConsoleSurface::AskPassword(const std::wstring& path, std::string& password) {
+  const Row* row = CurrentRow();
+  return ConsolePassword(row ? row->shown : path, password);
 }
 
 int ConsoleSurface::MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) {

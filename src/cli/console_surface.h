@@ -72,6 +72,7 @@ class ConsoleSurface : public WorkbenchSurface {
   void ClearWorkingFolder() override;
 
   int MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) override;
+  bool AskPassword(const std::wstring& path, std::string& password) override;
 
  private:
   struct Row {

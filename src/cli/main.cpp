@@ -6,6 +6,8 @@
 #include "batch_command_line.h"
 #include "carve_command_line.h"
 #include "cli_options.h"
+#include "console_password.h"
+#include "archive/wide_text.h"
 #include "odrevo_config.h"
 #include "package/file_io.h"
 #include "repair_command_line.h"
@@ -27,6 +29,14 @@ int main(int argc, char** argv) {
     std::printf("odrevo-cli %s\n", ODREVO_VERSION);
     return kExitRepaired;
   }
-  if (options.carve) return RunCarveCommand(options);
-  return IsBatch(options) ? RunBatchCommand(options) : RunRepairCommand(options);
+  std::wstring passwordError;
+  if (!options.passwordFile.empty() && !UsePasswordFile(options.passwordFile, passwordError)) {
+    std::fprintf(stderr, "odrevo-cli: cannot read the password file %s\n", ToUtf8(passwordError).c_str());
+    return kExitUsage;
+  }
+  const int status = options.carve           ? RunCarveCommand(options)
+                     : IsBatch(options) ? RunBatchCommand(options)
+                                        : RunRepairCommand(options);
+  ForgetPasswordFile();
+  return status;
 }

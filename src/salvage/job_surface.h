@@ -103,6 +103,16 @@ class WorkbenchSurface {
   // A message to the user (simple HTML mark-up allowed); returns the button that closed it.
   // `ownedByWorkbench` is true only for the save-complete message.
   virtual int MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) = 0;
+
+  // The password of the password-protected file `path`, asked of the user once for that file; false
+  // when none is given (Cancel, no one to ask), and the file's encrypted parts are then kept as they
+  // were found. The caller wipes the password once done with it; nobody logs or keeps it. A surface
+  // that cannot ask keeps this default.
+  virtual bool AskPassword(const std::wstring& path, std::string& password) {
+    static_cast<void>(path);
+    static_cast<void>(password);
+    return false;
+  }
 };
 
 // The record handed to a worker thread.

@@ -3,7 +3,10 @@
 #include "archive/wide_text.h"
 #include "package/default_content.h"
 #include "package/document_type.h"
+#include "package/locked/locked_package.h"
 #include "package/locked/locked_parts.h"
+#include "package/locked/part_cipher.h"
+#include "package/package_manifest.h"
 #include "package/package_consistency.h"
 #include "package/package_files.h"
 #include "package/xml/xml_rescue.h"
@@ -53,6 +56,60 @@ std::set<std::string> NamesOf(const std::map<std::string, PartEncryption>& locke
   return names;
 }
 
+// A protected package opened with the user's password for the rescue, to be locked again after it.
+class PasswordRescue {
+ public:
+  ~PasswordRescue() { WipeSecret(password_); }
+
+  // Asks for the password and opens what it can; false (parts as found) without a password or with a
+  // wrong one, which is logged. `locked` becomes the parts that stay as they were found.
+  bool Open(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench,
+            std::map<std::string, PartEncryption>& locked) {
+    if (!workbench.AskPassword(path, password_)) return false;
+    for (const std::string& part : ListPackageParts(folder))
+      if (!locked.contains(part)) foundClear_.insert(part);
+    UnlockedPackage unlocked = UnlockPackage(folder, locked, password_);
+    if (!unlocked.passwordMatched) {
+      WipeSecret(password_);
+      workbench.AppendLogLine(path + L" is password-protected, and the password given does not open it....\r\n", kBlack);
+      return false;
+    }
+    for (const auto& [part, data] : unlocked.stillLocked)
+      workbench.AppendLogLine(path + L" " + FromUtf8(part) +
+                                  L" could not be opened with the password; it was kept as it was found....\r\n",
+                              kBlack);
+    models_ = std::move(unlocked.opened);
+    locked = std::move(unlocked.stillLocked);
+    return true;
+  }
+
+  // Locks every part of the rescued package again but those found in the clear, with fresh salts and
+  // vectors; the manifest gets their new keys.
+  void LockAgain(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench,
+                 const std::map<std::string, PartEncryption>& stillLocked) {
+    std::vector<std::string> parts;
+    for (const std::string& part : ListPackageParts(folder))
+      if (part != kMimetypePart && part != kManifestPart && !foundClear_.contains(part) && !stillLocked.contains(part))
+        parts.push_back(part);
+    const std::vector<std::string> leftClear = LockPackage(folder, parts, models_, stillLocked, password_);
+    WipeSecret(password_);
+    if (leftClear.empty())
+      workbench.AppendLogLine(path + L" is password-protected; the password opened it, and what was rescued is "
+                                     L"protected again with the same password....\r\n",
+                              kBlack);
+    else
+      workbench.AppendLogLine(path + L" is password-protected; the password opened it, but " +
+                                  std::to_wstring(leftClear.size()) +
+                                  L" of its parts could not be protected again and are saved without the password....\r\n",
+                              kBlack);
+  }
+
+ private:
+  std::string password_;
+  std::set<std::string> foundClear_;
+  std::map<std::string, PartEncryption> models_;
+};
+
 }  // namespace
 
 PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& path, WorkbenchSurface& workbench) {
@@ -66,8 +123,11 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
     result.keysLost = true;
     return result;
   }
-  const std::set<std::string> locked = NamesOf(ReadLockedParts(folder));
-  result.encrypted = !locked.empty();
+  std::map<std::string, PartEncryption> lockedParts = ReadLockedParts(folder);
+  result.encrypted = !lockedParts.empty();
+  PasswordRescue withPassword;
+  const bool opened = result.encrypted && withPassword.Open(folder, path, workbench, lockedParts);
+  const std::set<std::string> locked = NamesOf(lockedParts);
   // The type is read before the rescue removes or cuts anything: damaged parts still tell it up to
   // their damage.
   const std::string mediaType = DetectPackageMediaType(folder, path);
@@ -90,7 +150,9 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   // A salvaged document only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
   result.placeholders = MakeConsistentPackage(folder, mediaType).placeholders;
-  if (result.encrypted)
+  if (opened)
+    withPassword.LockAgain(folder, path, workbench, lockedParts);
+  else if (result.encrypted)
     workbench.AppendLogLine(path + L" is password-protected; its parts were kept as they are, and LibreOffice will "
                                    L"ask for the password....\r\n",
                             kBlack);

@@ -11,6 +11,7 @@
 #include "workbench/estimating_progress_bar.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
+#include "workbench/password_dialog.h"
 #include "workbench/prompt_edit.h"
 #include "workbench/wide_qstring.h"
 #include "workbench/workbench_host.h"
@@ -217,6 +218,13 @@ std::wstring WindowSurface::WorkingFolder() { return GetWorkingFolderPath(); }
 void WindowSurface::ClearWorkingFolder() {
   // Moving the folder aside is one rename; the deleting happens on the view's disposal thread.
   OnGui([this] { view_.ClearWorkingFolder(); });
+}
+
+bool WindowSurface::AskPassword(const std::wstring& path, std::string& password) {
+  return OnGui([this, &path, &password] {
+    if (silenced_) return false;
+    return AskPasswordInDialog(&view_, ToQString(path), password);
+  });
 }
 
 int WindowSurface::MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) {

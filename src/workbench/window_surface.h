@@ -58,6 +58,8 @@ class WindowSurface : public WorkbenchSurface {
   std::wstring WorkingFolder() override;
   void ClearWorkingFolder() override;
   int MessageBox(const std::wstring& text, int style, bool ownedByWorkbench) override;
+  // The password dialog (see password_dialog.h), one per protected file, on the interface thread.
+  bool AskPassword(const std::wstring& path, std::string& password) override;
 
   // Carries out every queued call and returns once they are done.
   void Flush();

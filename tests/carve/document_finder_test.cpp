@@ -179,8 +179,14 @@ Bytes PiecesDocument() {
                               {"META-INF/manifest.xml", BytesOf("<manifest/>")}});
 }
 
-// The first cluster boundary inside the data of entry `name` (or inside the directory), as a cluster number.
-std::size_t ClusterInside(const Bytes& document, const std::string& name, std::size_t cluster) {
+// The first cluster boundary inside the data of entry `name` (or inside the directory), as a cluster
+// number; "name+N" for the boundary N clusters further on.
+std::size_t ClusterInside(const Bytes& document, std::string name, std::size_t cluster) {
+  std::size_t further = 0;
+  if (const std::size_t plus = name.find('+'); plus != std::string::npos) {
+    further = std::stoul(name.substr(plus + 1));
+    name.resize(plus);
+  }
   const auto le32 = [&](std::size_t at) {
     return static_cast<std::size_t>(document[at] | document[at + 1] << 8 | document[at + 2] << 16 |
                                     static_cast<std::uint32_t>(document[at + 3]) << 24);
@@ -195,7 +201,7 @@ std::size_t ClusterInside(const Bytes& document, const std::string& name, std::s
     from = at + 30 + name.size();
     to = from + le32(at + 18);
   }
-  const std::size_t boundary = from / cluster + 1;
+  const std::size_t boundary = from / cluster + 1 + further;
   EXPECT_LT(boundary * cluster, to) << name << " holds no cluster boundary";
   return boundary;
 }
@@ -228,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FragmentCase{"TwoPiecesCutInTheContent", 4096, {"content.xml"}, 1},
                     FragmentCase{"TwoPiecesCutInTheDirectory", 512, {"directory"}, 7},
                     FragmentCase{"FivePieces", 1024, {"content.xml", "Pictures/a.png", "styles.xml", "directory"}, 2},
+                    FragmentCase{"PictureCutTwice", 1024, {"Pictures/a.png", "Pictures/a.png+4"}, 2},
+                    FragmentCase{"PictureCutTwiceAmongOtherCuts", 2048, {"content.xml", "Pictures/a.png", "Pictures/a.png+2", "styles.xml"}, 3},
                     FragmentCase{"FivePiecesInSectors", 512, {"content.xml", "Pictures/a.png", "styles.xml", "directory"},
                                  5}),
     [](const testing::TestParamInfo<FragmentCase>& info) { return info.param.name; });

@@ -1,7 +1,8 @@
-// Password-protected drawings (written by LibreOffice with a password) through odrevo-cli without the
-// password: every encrypted part comes back byte for byte with its encryption data, so LibreOffice still
+// Password-protected drawings (written by LibreOffice with a password) through odrevo-cli. Without the
+// password every encrypted part comes back byte for byte with its encryption data, so LibreOffice still
 // opens the drawing with the password; a drawing whose manifest (and with it every key) was lost is
-// said to be beyond recovery and no archive is written for it.
+// said to be beyond recovery and no archive is written for it. With the password a damaged part is
+// decrypted, rescued and locked again; a wrong password is said and changes nothing.
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -70,6 +71,18 @@ Bytes CutFromManifest(const Bytes& drawing) {
   return drawing;
 }
 
+// 32 bytes of the encrypted content.xml zeroed near its end: with the password the part decrypts and
+// inflates up to there (AES-CBC garbles only the blocks hit), and the rescue keeps what came before.
+Bytes DamageContentNearItsEnd(const Bytes& drawing) {
+  Bytes damaged = drawing;
+  for (const test_zip::ParsedEntry& e : test_zip::ParseZip(drawing).entries)
+    if (e.central.name == "content.xml") {
+      const std::size_t at = e.dataOffset + e.central.compressedSize * 95 / 100;
+      std::fill(damaged.begin() + static_cast<long>(at), damaged.begin() + static_cast<long>(at + 32), 0);
+    }
+  return damaged;
+}
+
 struct Case {
   const char* title;
   const char* fixture;
@@ -85,13 +98,23 @@ const Case kCases[] = {
     {"ChartDirectoryCut", "chart_streamed_locked", CutDirectory},
 };
 
-// Repairs and saves `c`'s damaged drawing into `scratch`/out; the saved archive's path.
-std::string RepairAndSave(const ScratchDir& scratch, const Case& c, std::string& log) {
+// Repairs and saves `c`'s damaged drawing into `scratch`/out, with the password in `passwordFile` when
+// given; the saved archive's path.
+std::string RepairAndSave(const ScratchDir& scratch, const Case& c, std::string& log,
+                          const std::string& passwordFile = {}) {
   const std::string name = std::string(c.title) + ".odg";
   WriteFileBytes(scratch / name, c.damage(ReadFileBytes(DataPath(std::string(c.fixture) + ".odg"))));
   std::filesystem::create_directories(scratch / "out");
-  EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", scratch / name}, &log), 0) << log;
+  std::vector<std::string> command{kCli, "-d", scratch / "out"};
+  if (!passwordFile.empty()) command.insert(command.end(), {"--password-file", passwordFile});
+  command.push_back(scratch / name);
+  EXPECT_EQ(RunProgram(command, &log), 0) << log;
   return scratch / ("out/ODREP_" + name);
+}
+
+std::string WritePasswordFile(const ScratchDir& scratch, const std::string& password) {
+  WriteFileText(scratch / "password", password + "\n");
+  return scratch / "password";
 }
 
 class LockedDrawingTest : public testing::TestWithParam<Case> {};
@@ -157,6 +180,62 @@ TEST(LockedDrawingReportTest, ManifestLostMeansKeysLostAndNoArchive) {
   EXPECT_TRUE(Has(json, "\"output_archive\":null")) << json;
 }
 
+const Case kDamagedContent[] = {
+    {"AesContentDamaged", "shapes_text_locked", DamageContentNearItsEnd},
+    {"BlowfishContentDamaged", "shapes_text_locked_blowfish", DamageContentNearItsEnd},
+};
+
+class PasswordGivenTest : public testing::TestWithParam<Case> {};
+
+// Opened, rescued like any damaged drawing, and locked again: every part but the mimetype and the
+// manifest is encrypted anew (fresh salts and vectors), none is left in the clear.
+TEST_P(PasswordGivenTest, RescuesTheDamagedPartAndLocksItAgain) {
+  ScratchDir scratch;
+  std::string log;
+  const std::string saved = RepairAndSave(scratch, GetParam(), log, WritePasswordFile(scratch, kPassword));
+  const std::string name = std::string(GetParam().title) + ".odg";
+  EXPECT_TRUE(Has(log, name + " content.xml was damaged;")) << log;
+  EXPECT_TRUE(Has(log, name + " is password-protected; the password opened it, and what was rescued is protected "
+                              "again with the same password....")) << log;
+  EXPECT_FALSE(Has(log, kPassword)) << "the password was logged";
+
+  const auto original = ManifestEntries(ReadArchive(DataPath(std::string(GetParam().fixture) + ".odg")).manifest);
+  const Archive rescued = ReadArchive(saved);
+  const auto entries = ManifestEntries(rescued.manifest);
+  ASSERT_TRUE(rescued.stored.contains("content.xml"));
+  for (const auto& [part, bytes] : rescued.stored) {
+    if (part == "mimetype") continue;
+    ASSERT_TRUE(entries.contains(part)) << part;
+    EXPECT_FALSE(entries.at(part).empty()) << part << " was saved without the password";
+    EXPECT_NE(entries.at(part), original.at(part)) << part << ": no fresh salt and vector";
+    EXPECT_FALSE(bytes.starts_with("<?xml")) << part << " is in the clear";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, PasswordGivenTest, testing::ValuesIn(kDamagedContent),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+TEST(PasswordCheckTest, AWrongPasswordIsSaidAndThePartsKeptAsFound) {
+  ScratchDir scratch;
+  std::string log;
+  const Case c{"WrongPassword", "shapes_text_locked", Intact};
+  const std::string saved = RepairAndSave(scratch, c, log, WritePasswordFile(scratch, "not-the-password"));
+  EXPECT_TRUE(Has(log, "WrongPassword.odg is password-protected, and the password given does not open it....")) << log;
+  EXPECT_TRUE(Has(log, std::string("WrongPassword.odg") + kLockedLine)) << log;
+  const Archive original = ReadArchive(DataPath("shapes_text_locked.odg"));
+  const Archive rescued = ReadArchive(saved);
+  for (const auto& [part, encryption] : ManifestEntries(original.manifest)) {
+    if (!encryption.empty()) EXPECT_TRUE(rescued.stored.at(part) == original.stored.at(part)) << part;
+  }
+}
+
+TEST(PasswordCheckTest, AnUnreadablePasswordFileIsAUsageError) {
+  ScratchDir scratch;
+  std::string out;
+  EXPECT_EQ(RunProgram({kCli, "--password-file", scratch / "missing", DataPath("shapes_text_locked.odg")}, &out), 2);
+  EXPECT_EQ(RunProgram({kCli, "--password-file"}, &out), 2);
+}
+
 // LibreOffice itself, given the password, opens what was saved and shows the drawing's text. One
 // LibreOffice run serves every case: starting it is most of the cost.
 bool CanOpenWithPassword() {
@@ -170,17 +249,22 @@ TEST(LockedDrawingOpenTest, LibreOfficeOpensEveryRescueWithThePassword) {
   std::vector<std::string> command{"timeout", "240", "/usr/bin/python3", DataPath("../support/open_with_password.py"),
                                    scratch / "password"};
   WriteFileText(scratch / "password", std::string(kPassword) + "\n");
+  // Kept as found without the password, and rescued with it.
   for (const Case& c : kCases) {
     std::string log;
     command.push_back(RepairAndSave(scratch, c, log));
   }
+  for (const Case& c : kDamagedContent) {
+    std::string log;
+    command.push_back(RepairAndSave(scratch, c, log, scratch / "password"));
+  }
   std::string output;
   EXPECT_EQ(RunProgram(command, &output), 0) << output;
   const std::vector<std::string> lines = Lines(output);
-  ASSERT_EQ(lines.size(), std::size(kCases)) << output;
+  ASSERT_EQ(lines.size(), std::size(kCases) + std::size(kDamagedContent)) << output;
   for (const std::string& line : lines) {
     EXPECT_TRUE(Has(line, "\"opened\": true")) << line;
-    EXPECT_TRUE(Has(line, "Shapes and text only") || Has(line, "Chart with a non-ASCII object name")) << line;
+    EXPECT_TRUE(Has(line, "Rectangle with text") || Has(line, "Chart with a non-ASCII object name")) << line;
   }
 }
 

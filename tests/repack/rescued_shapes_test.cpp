@@ -108,7 +108,7 @@ const ShapesCase kCases[] = {
        for (int i = 0; i < 100000; ++i) groups += "<draw:g>";
        return Replace(c, "</draw:page>", groups + kRect + "</draw:page>");
      },
-     {"Rectangle with text", "Ellipse", "Plain ASCII paragraph.", "Straße"}, {}},
+     {"Rectangle with text", "Ellipse", "Plain ASCII paragraph.", "Straße", ">Inner<"}, {}},
 };
 
 std::string Saved(const ScratchDir& scratch, const ShapesCase& c) {

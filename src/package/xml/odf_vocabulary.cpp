@@ -93,11 +93,6 @@ class Vocabulary {
 
 }  // namespace
 
-bool IsOdfNamespace(std::string_view ns) {
-  const Vocabulary& v = Vocabulary::Get();
-  return v.NamespaceIndex(ns) != kOdfNamespaceCount;
-}
-
 bool IsOdfElement(const XmlName& name) {
   const Vocabulary& v = Vocabulary::Get();
   const std::size_t ns = v.NamespaceIndex(name.ns);

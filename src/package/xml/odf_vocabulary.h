@@ -7,9 +7,6 @@
 
 #include "package/xml/xml_damage.h"
 
-// One of the schema's namespaces.
-bool IsOdfNamespace(std::string_view ns);
-
 // A name the schema has for its namespace. MathML and XForms, whose content the schema leaves open,
 // take any name.
 bool IsOdfElement(const XmlName& name);

@@ -22,6 +22,7 @@ struct OpenXmlElement {
   bool hasChildElement = false;
   std::uint32_t watchedChildren = 0;  // bit i: a child named watched[i] began inside it
   bool dropped = false;  // its tags are left out of the rescued part (its content stays)
+  std::uint32_t repeat = 1;  // dropped elements of one name nested directly in each other share an entry
   XmlName name() const { return {ns, local}; }
 };
 

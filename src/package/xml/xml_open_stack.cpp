@@ -5,6 +5,9 @@ namespace {
 // Real documents nest a few dozen levels with short names and a few hundred element names; these bounds
 // only stop hostile input.
 constexpr std::size_t kDeepestNesting = 10000;
+// Dropped levels of one name nested in each other take one entry, so hostile nesting keeps its content;
+// expat's own stack still grows with every level, so their number is bounded too.
+constexpr std::size_t kDeepestDroppedNesting = 200000;
 constexpr std::size_t kLongestOpenText = 4 * 1024 * 1024;
 constexpr std::size_t kLongestChildNames = 1024 * 1024;
 
@@ -35,6 +38,13 @@ std::size_t SizeOf(const OpenXmlElement& element, const std::vector<NamespaceBin
 
 bool XmlOpenStack::Push(OpenXmlElement element, std::vector<NamespaceBinding> bindings,
                         const std::vector<XmlName>& watched, bool intact) {
+  if (element.dropped && bindings.empty() && !open_.empty() && open_.back().dropped && bindings_.back().empty() &&
+      open_.back().qualifiedName == element.qualifiedName) {
+    if (repeated_ >= kDeepestDroppedNesting) return false;
+    ++open_.back().repeat;
+    ++repeated_;
+    return true;
+  }
   const std::size_t bytes = SizeOf(element, bindings);
   if (open_.size() >= kDeepestNesting || openBytes_ + bytes > kLongestOpenText) return false;
   const std::size_t parentAt = InnermostWritten();
@@ -58,6 +68,11 @@ bool XmlOpenStack::Push(OpenXmlElement element, std::vector<NamespaceBinding> bi
 
 void XmlOpenStack::Pop() {
   if (open_.empty()) return;
+  if (open_.back().repeat > 1) {
+    --open_.back().repeat;
+    --repeated_;
+    return;
+  }
   openBytes_ -= SizeOf(open_.back(), bindings_.back());
   if (!open_.back().dropped) --written_;
   open_.pop_back();
@@ -82,9 +97,10 @@ void XmlOpenStack::SeedChildren(const std::vector<std::string_view>& children) {
 std::string XmlOpenStack::PrimingMarkup(std::size_t depth) const {
   std::string markup;
   for (std::size_t i = 0; i < depth && i < open_.size(); ++i) {
-    markup += "<" + open_[i].qualifiedName;
-    for (const NamespaceBinding& binding : bindings_[i]) markup += NamespaceDeclaration(binding.prefix, binding.uri);
-    markup += ">";
+    std::string tag = "<" + open_[i].qualifiedName;
+    for (const NamespaceBinding& binding : bindings_[i]) tag += NamespaceDeclaration(binding.prefix, binding.uri);
+    tag += ">";
+    for (std::uint32_t copy = 0; copy < open_[i].repeat; ++copy) markup += tag;
   }
   return markup;
 }

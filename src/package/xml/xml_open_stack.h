@@ -28,6 +28,7 @@ class XmlOpenStack {
   bool Push(OpenXmlElement element, std::vector<NamespaceBinding> bindings, const std::vector<XmlName>& watched,
             bool intact = false);
   void Pop();
+  // Entries: dropped levels of one name nested in each other share one (see OpenXmlElement::repeat).
   std::size_t depth() const { return open_.size(); }
   // Open elements whose tags are written.
   std::size_t writtenDepth() const { return written_; }
@@ -66,6 +67,7 @@ class XmlOpenStack {
   std::vector<std::vector<NamespaceBinding>> bindings_;  // what each open element declared
   std::size_t openBytes_ = 0;
   std::size_t written_ = 0;
+  std::size_t repeated_ = 0;  // levels held as repeats of an entry
   DocumentVocabulary vocabulary_;
   bool writesUnprefixed_ = false;
 };

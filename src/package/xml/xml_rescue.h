@@ -4,8 +4,12 @@
 //   objects, the manifest) is checked for well-formedness in one streaming pass, in bounded memory
 //   whatever size the part claims;
 // - a well-formed part stays byte for byte;
-// - a damaged part is either written anew as a well-formed part with its namespaces declared, or
-//   removed; it is never left half written, and each damaged part is reported once, with what was done.
+// - a damaged part is either written anew, or removed; it is never left half written, and each damaged
+//   part is reported once, with what was done;
+// - a part written anew has passed a read-back check (xml_self_check.h): well-formed with every prefix
+//   declared, only names the OpenDocument schema or the part's intact stretch has, each element where
+//   the document or the schema puts it (a shape never in a paragraph), nothing deeper than
+//   kDeepestWrittenNesting; what follows damage costs only the damage.
 //
 // How: a damaged part keeps what can be read before and after the damage (see xml_resync.h): faults a
 // writing program makes are mended in place, damage is skipped up to the next place where the document

@@ -10,7 +10,7 @@ PACKAGES=(g++ cmake make zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev l
           libssl-dev zip unzip libarchive-tools python3 file
           qt6-base-dev qt6-svg-dev pkg-config libxcb1-dev fonts-liberation2 emf2svg xvfb xauth
           desktop-file-utils appstream man-db dpkg-dev
-          clang libclang-rt-14-dev lld)
+          clang libclang-rt-14-dev lld python3-pyatspi at-spi2-core dbus-daemon)
 BUILD_DIR=${ODREVO_BUILD_DIR:-build}
 
 install_missing() {

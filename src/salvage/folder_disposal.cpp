@@ -1,7 +1,6 @@
 #include "salvage/folder_disposal.h"
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,8 +97,9 @@ void FolderDisposal::Wait() {
 }
 
 void FolderDisposal::Run() {
-  // Deleting is background work: the window and a running job come first on a busy processor.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+  // The deleting runs at the program's own priority. Lowered, it starved on a busy machine: 131,000 files
+  // took minutes in the background while the same deleting at exit took seconds. The window stays
+  // responsive either way (it never waits for this thread), and a job's writes go to new folders.
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return ending_ || !queue_.empty(); });

@@ -1,6 +1,8 @@
 #include "workbench/emf_conversion.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QtEndian>
 
 #include "workbench/wide_qstring.h"
@@ -44,10 +46,23 @@ EmfConversion::~EmfConversion() {
 
 void EmfConversion::Start(const QString& emfPath) {
   deadline_.start(settings_.timeLimitMs);
+  // A path whose bytes are not UTF-8 would reach the converter re-encoded by Qt, naming another file:
+  // the converter gets the file itself instead, as a descriptor it inherits.
+  QString input = emfPath;
+  int inherited = -1;
+  if (QFile::encodeName(emfPath) != FileNameBytes(emfPath)) {
+    inherited = ::open(FileNameBytes(emfPath).constData(), O_RDONLY | O_NOCTTY);
+    if (inherited < 0) {
+      Finish(false);
+      return;
+    }
+    input = QStringLiteral("/dev/fd/%1").arg(inherited);
+  }
   // The converter writes to its standard output so that the output limit is ours to enforce, and the
   // path is one argument of a list, never a command line.
-  process_.start(settings_.program, {QStringLiteral("-p"), QStringLiteral("-i"), emfPath, QStringLiteral("-o"),
+  process_.start(settings_.program, {QStringLiteral("-p"), QStringLiteral("-i"), input, QStringLiteral("-o"),
                                      QStringLiteral("/dev/stdout")});
+  if (inherited >= 0) ::close(inherited);  // the converter has its own copy once started
 }
 
 void EmfConversion::ReadOutput() {

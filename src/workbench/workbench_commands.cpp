@@ -89,9 +89,13 @@ void WorkbenchView::AddHandedFiles(const QStringList& paths) {
   const bool wasEmpty = fileList_->RowCount() == 0;
   QSet<QString> listed = ListedNames();
   QStringList refused;
+  QSet<QString> refusedOnce;  // a flood of one name is named once, without a search per name
   for (const QString& path : paths) {
     if (listed.contains(path.toCaseFolded())) {
-      if (!refused.contains(path)) refused.append(path);
+      if (!refusedOnce.contains(path)) {
+        refusedOnce.insert(path);
+        refused.append(path);
+      }
       continue;
     }
     fileList_->AppendRow(path);

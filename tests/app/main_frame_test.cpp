@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/application_look.h"
@@ -235,6 +236,20 @@ class MainFrameTest : public QObject {
     QCOMPARE(frame_->MessagePane()->text(), QStringLiteral("Exit"));
     QTest::mouseMove(view.Preview());
     QCOMPARE(frame_->MessagePane()->text(), QString());
+  }
+
+  // Text of several lines (the log, the instructions) shows as one line, cut to the pane.
+  void theStatusBarShowsOneLine() {
+    const QFontMetrics metrics = frame_->MessagePane()->fontMetrics();
+    QCOMPARE(OneStatusLine(QStringLiteral("first\r\nsecond\n third\u2029fourth"), metrics, 500),
+             QStringLiteral("first second third fourth"));
+    const QString longText = QString(400, QLatin1Char('x'));
+    QVERIFY(metrics.horizontalAdvance(OneStatusLine(longText, metrics, 200)) <= 200);
+    const int before = frame_->statusBar()->height();
+    frame_->ShowStatusText(QStringLiteral("one\ntwo\nthree\nfour"));
+    QVERIFY(!frame_->MessagePane()->text().contains(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    QCOMPARE(frame_->statusBar()->height(), before);
   }
 
   void captionSizeAndPanes() {

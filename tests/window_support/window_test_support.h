@@ -30,8 +30,9 @@ struct AnsweredMessage {
   int style;
 };
 
-// Answers every message box in place of the user and keeps what each one said. Answers queued with
-// Answer() are used first, then the default.
+// Answers every message box in place of the user and keeps what each one said. Each box still runs its
+// own modal loop, as for a person; it is answered from a timer once it is up (so the hook below runs
+// inside that loop). Answers queued with Answer() are used first, then the default.
 class MessageAnswerer {
  public:
   explicit MessageAnswerer(int defaultAnswer = kMessageResultYes);

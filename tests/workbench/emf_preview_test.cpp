@@ -11,6 +11,11 @@
 #include "window_support/window_test_support.h"
 #include "workbench/emf_conversion.h"
 #include "workbench/picture_box.h"
+#include "workbench/wide_qstring.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kEmf = QStringLiteral(ODREVO_TEST_DATA_DIR "/picture.emf");
@@ -54,6 +59,26 @@ class EmfPreviewTest : public QObject {
     // The metafile holds an amber rectangle with an ellipse on it; its middle is amber at any stretch.
     const QImage shown = pane_->grab().toImage();
     QCOMPARE(shown.pixelColor(150, 100), QColor(0xFF, 0xC0, 0x00));
+  }
+
+  // A per-file folder is named after the damaged file, so a name that is not UTF-8 reaches the preview
+  // in the picture's path; the converter still gets the file.
+  void aMetafileBelowANameThatIsNotUtf8IsShown() {
+    if (QStandardPaths::findExecutable(QStringLiteral("emf2svg-conv")).isEmpty()) QSKIP("emf2svg-conv is not installed");
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/bad\xff\xfename.odg0";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    QFile source(kEmf);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const int fd = ::open((folder + "/picture.emf").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    pane_->ShowPreview(FileNameFromBytes(folder + "/picture.emf"), 6);
+    QVERIFY(pane_->Converting());
+    QVERIFY(WaitUntil([&] { return !pane_->Converting(); }, 20000));
+    QVERIFY(pane_->HasPicture());
   }
 
   void hostileConvertersLeaveThePanePlain_data() {

@@ -13,6 +13,7 @@
 
 #include "window_support/window_test_support.h"
 #include "workbench/document_files.h"
+#include "archive/builtin_resources.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
 #include "workbench/picture_box.h"
@@ -244,6 +245,29 @@ class FileCommandsTest : public QObject {
     QCOMPARE(view_->Files()->RowCount(), 0);
   }
 
+  // Disabled (before a repair), the field gets no drag events of its own: a drawing dropped on it reaches
+  // the view behind it, which must not list it.
+  void aDrawingDroppedOnTheDisabledDestinationFieldIsNotListed() {
+    view_->EnableSaveCommands(false);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(env_->Path("a.odg"))});
+    // Qt hands moves and the drop to the widget that accepted the drag's entry: the view, here.
+    const auto dropAt = [&](const QPoint& at) {
+      QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view_.get(), &enter);
+      QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view_.get(), &move);
+      QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view_.get(), &drop);
+      return move.isAccepted();
+    };
+    QVERIFY(!dropAt(view_->Destination()->geometry().center()));
+    QCOMPARE(view_->Files()->RowCount(), 0);
+    // Beside the field the same drop is listed.
+    QVERIFY(dropAt(view_->Files()->geometry().center()));
+    QCOMPARE(view_->Files()->RowCount(), 1);
+  }
+
   void previewOfARow_data() {
     QTest::addColumn<QStringList>("files");  // below the row's folder; "!" marks an undecodable picture
     QTest::addColumn<int>("result");
@@ -256,6 +280,8 @@ class FileCommandsTest : public QObject {
                                        << 0 << false << 4;
     QTest::newRow("damaged thumbnail leaves the pane plain")
         << QStringList{"Thumbnails/thumbnail.png!", "Pictures/a.png"} << 1 << false << 6;
+    // "?" marks the engine's "picture lost" stand-in: none of the user's pictures, passed over.
+    QTest::newRow("only the lost-picture stand-in") << QStringList{"Pictures/lost.png?", "content.xml"} << 0 << false << 4;
   }
   void previewOfARow() {
     QFETCH(QStringList, files);
@@ -263,6 +289,16 @@ class FileCommandsTest : public QObject {
     const QString folder = env_->WorkingFolder() + QStringLiteral("/one.odg1");
     QDir().mkpath(folder);
     for (QString file : files) {
+      if (file.endsWith(QLatin1Char('?'))) {
+        file.chop(1);
+        const BuiltinResource* lost = FindBuiltinResource(kPictureLostResourceId);
+        QVERIFY(lost);
+        QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + file).path());
+        QFile stand(folder + QLatin1Char('/') + file);
+        QVERIFY(stand.open(QIODevice::WriteOnly));
+        stand.write(reinterpret_cast<const char*>(lost->data), static_cast<qint64>(lost->size));
+        continue;
+      }
       const bool broken = file.endsWith(QLatin1Char('!'));
       file.chop(broken ? 1 : 0);
       WritePicture(folder + QLatin1Char('/') + file, !broken);

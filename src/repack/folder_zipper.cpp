@@ -13,11 +13,14 @@
 #include "package/package_consistency.h"
 #include "package/package_files.h"
 #include "package/package_manifest.h"
+#include "package/part_names.h"
 
 namespace {
 
 const std::wstring kMimetype = L"mimetype";
 const std::wstring kManifest = FromLatin1(kManifestPart);
+// The manifest is read back whole before it goes in; no real one comes near this.
+constexpr std::size_t kLargestCheckedManifest = 16u << 20;
 
 // The writer leaves errno set when a system call failed; its own words serve only where none did.
 std::wstring FailureText(std::int32_t code, int error) {
@@ -151,6 +154,14 @@ void FolderZipper::AddManifestLast(const std::wstring& folder, ArchiveWriter wri
   if (!IsRegularFile(path)) return;
   // Nothing left out: the manifest the repair made goes in as it is.
   const std::string listing = outcome.leftOut.empty() ? std::string() : ManifestForPackedParts(folder, packedParts);
+  // A manifest that is not well-formed makes LibreOffice refuse the drawing outright; without one it
+  // offers to repair it. Whatever made it so, the save does not call such a file saved whole.
+  std::string written = listing;
+  if (written.empty() && !ReadSmallFile(path, kLargestCheckedManifest, written)) written.clear();
+  if (const std::string fault = written.empty() ? std::string() : XmlFaultOf(written); !fault.empty()) {
+    outcome.leftOut.push_back({kManifest, L"it is not well-formed XML (" + FromUtf8(fault) + L")"});
+    return;
+  }
   if (listing.empty()) {
     std::vector<std::string> unused;
     AddFile(writer, kManifest, path, outcome, unused);

@@ -9,6 +9,7 @@
 #include "archive/wide_text.h"
 #include "salvage/found_size_check.h"
 #include "salvage/restore/bit_restoration.h"
+#include "package/package_files.h"
 #include "salvage/html_text.h"
 
 namespace {
@@ -73,6 +74,19 @@ std::wstring ExtractRow(const SalvageEntry& entry, const std::wstring& damagedPa
     if (outcome == FoundSizeOutcome::LeftOut) verdict = CrcVerdict::NotJudged;
     told = outcome == FoundSizeOutcome::NotWholeKept;
   }
+  if (entry.sizeFieldWrong && verdict == CrcVerdict::Matches) verdict = CrcVerdict::MatchesAtAnotherSize;
+  // Damaged data that left nothing behind (a stream that could not be inflated, data cut off by the
+  // end of the file) is said, not dropped quietly. An entry whose size had to be found was judged above.
+  if (failure.empty() && !entry.sizeFound && keepGoing() && !PathExists(target)) {
+    workbench.AppendLogLine(damagedPath + L" " + entry.name + L" is damaged and could not be read; it has been left out....\r\n",
+                            kBlack);
+    notes.leftOut.push_back(entry.name);
+  }
+  if (verdict == CrcVerdict::MatchesAtAnotherSize)
+    workbench.AppendLogLine(damagedPath + L" " + entry.name +
+                                L" had a wrong size in its header; its whole data was kept, as its checksum "
+                                L"proves....\r\n",
+                            kBlack);
   NoteVerdict(notes.damaged, entry.name, verdict, told);
   return failure;
 }

@@ -54,6 +54,7 @@ bool PrepareEntryPath(const std::wstring& folder, std::wstring& name, std::wstri
 enum class CrcVerdict {
   NotJudged,    // nothing was written, or the entry knows no CRC-32
   Matches,      // the file holds exactly the data the CRC-32 was made of (after any restoration)
+  MatchesAtAnotherSize,  // so it does, and its size is not the one the header gave: that field was wrong
   Contradicts,  // the file was kept as found (or as far as its stream went) and disagrees with its CRC-32
 };
 

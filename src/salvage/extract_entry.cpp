@@ -158,12 +158,19 @@ std::wstring ExtractJudged(const SalvageEntry& entry, const std::wstring& damage
   std::wstring failure;
   std::uint32_t crc = 0;
   const bool complete = Inflate(entry, damaged.get(), targetPath, failure, crc, keepGoing);
+  const auto stopped = [&keepGoing] { return keepGoing && !keepGoing(); };
+  if (complete && entry.crcKnown) verdict = VerdictOf(crc == entry.crc32);
+  const bool disagrees = entry.crcKnown && (!complete || crc != entry.crc32);
+  // A flipped bit in the size field cuts the stream short or runs it out early: the stream's own end
+  // and the CRC-32 decide what the entry is.
+  if (failure.empty() && disagrees && !stopped() && InflateWholeStreamProvedByCrc(entry, damaged.get(), targetPath)) {
+    verdict = CrcVerdict::MatchesAtAnotherSize;
+    return {};
+  }
   // A stream that failed, ended short or inflated to another CRC-32 may owe it all to one flipped bit;
   // a restored entry replaces what was written. A stop leaves the entry as it is.
-  if (complete && entry.crcKnown) verdict = VerdictOf(crc == entry.crc32);
-  const bool restorable = restoration && entry.crcKnown && (!complete || crc != entry.crc32);
+  const bool restorable = restoration && disagrees;
   if (!failure.empty() || (complete && !restorable) || (!restorable && !xml)) return failure;
-  const auto stopped = [&keepGoing] { return keepGoing && !keepGoing(); };
   if (stopped()) return {};
   if (restorable && restoration->RestoreDeflated(entry, damaged.get(), targetPath, xml, failure)) {
     verdict = CrcVerdict::Matches;

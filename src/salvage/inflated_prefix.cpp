@@ -36,15 +36,16 @@ class RawInflater {
 struct InflateRun {
   std::uint64_t written = 0;
   bool whole = false;  // the stream reached its end within the entry's data and its size
+  std::uint32_t crc = 0;  // of what was written
 };
 
-// Inflates into `out` until the stream ends or fails or the input runs out.
-InflateRun InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int out) {
+// Inflates into `out` until the stream ends or fails or the input runs out, or `limit` bytes came out.
+InflateRun InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int out, std::uint64_t limit) {
   InflateRun run;
   RawInflater inflater;
   if (!inflater.ready()) return run;
   z_stream& z = inflater.stream();
-  const std::uint64_t limit = entry.uncompressedSize != 0 ? entry.uncompressedSize : kLargestEntry;
+  uLong crc = crc32(0L, Z_NULL, 0);
   std::vector<unsigned char> in(kPieceSize), produced(kPieceSize);
   std::uint64_t read = 0, written = 0;
   int rc = Z_OK;
@@ -62,12 +63,18 @@ InflateRun InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int out)
     rc = inflate(&z, Z_NO_FLUSH);
     const std::size_t chunk = static_cast<std::size_t>(z.next_out - produced.data());
     if (chunk != 0 && !WriteAll(out, produced.data(), chunk)) return {};
+    crc = crc32(crc, produced.data(), static_cast<uInt>(chunk));
     written += chunk;
     if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;  // wants more input
   }
   run.written = written;
   run.whole = rc == Z_STREAM_END;
+  run.crc = static_cast<std::uint32_t>(crc);
   return run;
+}
+
+std::uint64_t SizeLimitOf(const SalvageEntry& entry) {
+  return entry.uncompressedSize != 0 ? entry.uncompressedSize : kLargestEntry;
 }
 
 }  // namespace
@@ -82,7 +89,8 @@ bool IsXmlEntryName(const std::wstring& name) {
 bool KeepInflatedPrefix(const SalvageEntry& entry, int damaged, const std::wstring& targetPath) {
   if (entry.compressedSize == 0 || PathExists(targetPath)) return false;
   PendingFile target(targetPath);
-  if (!target.valid() || InflateAsFarAsItGoes(entry, damaged, target.fd()).written == 0) return false;
+  if (!target.valid() || InflateAsFarAsItGoes(entry, damaged, target.fd(), SizeLimitOf(entry)).written == 0)
+    return false;
   return target.Commit();
 }
 
@@ -90,8 +98,18 @@ bool InflateOfUnknownSize(const SalvageEntry& entry, int damaged, const std::wst
   if (entry.compressedSize == 0) return false;
   PendingFile target(targetPath);
   if (!target.valid()) return false;
-  const InflateRun run = InflateAsFarAsItGoes(entry, damaged, target.fd());
+  const InflateRun run = InflateAsFarAsItGoes(entry, damaged, target.fd(), SizeLimitOf(entry));
   if (run.whole) return target.Commit(PendingFile::Replace::RemovingFirst);
   if (run.written == 0 || !IsXmlEntryName(targetPath) || PathExists(targetPath)) return false;
   return target.Commit();
+}
+
+std::optional<std::uint64_t> InflateWholeStreamProvedByCrc(const SalvageEntry& entry, int damaged,
+                                                           const std::wstring& targetPath) {
+  if (!entry.crcKnown || entry.compressedSize == 0) return std::nullopt;
+  PendingFile target(targetPath);
+  if (!target.valid()) return std::nullopt;
+  const InflateRun run = InflateAsFarAsItGoes(entry, damaged, target.fd(), kLargestEntry);
+  if (!run.whole || run.crc != entry.crc32 || !target.Commit(PendingFile::Replace::RemovingFirst)) return std::nullopt;
+  return run.written;
 }

@@ -3,6 +3,8 @@
 // its text (the package layer's XML rescue), so for XML entries those bytes are worth keeping where
 // every other kind of entry is dropped whole.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "salvage/salvage_entry.h"
@@ -22,3 +24,11 @@ bool KeepInflatedPrefix(const SalvageEntry& entry, int damaged, const std::wstri
 // stream is kept as far as it goes only for an XML part, by KeepInflatedPrefix's rule. True when it
 // wrote the file.
 bool InflateOfUnknownSize(const SalvageEntry& entry, int damaged, const std::wstring& targetPath);
+
+// An entry whose stream did not give its recorded size, or gave it with another CRC-32: the stream's
+// own end and the CRC-32 decide. When the whole stream, inflated to its end whatever the header's
+// uncompressed size says, ends within the entry's data with the recorded CRC-32, the size field was the
+// damage: the data is written at `targetPath` (replacing a file of that name) and its size returned.
+// Nothing otherwise, with nothing written. Bounded memory; at most 4 GiB - 1 of output.
+std::optional<std::uint64_t> InflateWholeStreamProvedByCrc(const SalvageEntry& entry, int damaged,
+                                                           const std::wstring& targetPath);

@@ -220,6 +220,13 @@ bool KeepEntry(const LocalHeader& h, const std::wstring& name, std::uint64_t dat
   entry.crc32 = h.crc;
   entry.crcKnown = h.crcKnown;
   entry.sizeFound = h.sizeFound;
+  // A stored entry's data is its content: when its compressed size holds (its data ends on a record)
+  // and the uncompressed size says otherwise, that field is the damaged one. Its CRC-32 judges the data.
+  if (h.method == kMethodStored && !h.sizeFound && entry.compressedSize != 0 &&
+      entry.uncompressedSize != entry.compressedSize) {
+    entry.uncompressedSize = entry.compressedSize;
+    entry.sizeFieldWrong = true;
+  }
   state.params.workbench->AppendScanRow(entry);
   return true;
 }

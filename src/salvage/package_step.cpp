@@ -9,6 +9,7 @@
 #include "package/package_manifest.h"
 #include "package/package_consistency.h"
 #include "package/package_files.h"
+#include "package/part_names.h"
 #include "package/xml/xml_rescue.h"
 
 namespace {
@@ -42,6 +43,14 @@ std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay, Documen
 std::wstring ContentLossLine(bool contentFound, DocumentKind kind) {
   return contentFound ? L" content.xml was too short to keep; " + EmptyDocument(kind) + L" takes its place....\r\n"
                       : L" content.xml was lost; " + EmptyDocument(kind) + L" takes its place....\r\n";
+}
+
+// A part name as the log shows entry names: its characters, '\' separators.
+std::wstring ShownPartName(const std::string& part) {
+  std::wstring shown = FromUtf8(part);
+  for (wchar_t& c : shown)
+    if (c == L'/') c = L'\\';
+  return shown;
 }
 
 bool RescueSpokeOfContent(const std::vector<RescuedPart>& rescued) {
@@ -147,6 +156,13 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
     if (!RescueSpokeOfContent(rescued)) workbench.AppendLogLine(path + ContentLossLine(contentFound, kind), kBlack);
     result.lostParts.emplace_back(kContentPart);
   }
+  // A name the manifest cannot carry would make the whole manifest unreadable: such a part is kept
+  // under a visible replacement, and said.
+  for (const RenamedPart& renamed : RenameUnlistableParts(folder, ListPackageParts(folder)))
+    workbench.AppendLogLine(path + L" " + ShownPartName(renamed.from) +
+                                L" has a name with a character that a drawing cannot list; it has been kept as " +
+                                ShownPartName(renamed.to) + L"....\r\n",
+                            kBlack);
   // A salvaged document only counts as rescued when it opens again: fill in what LibreOffice needs
   // (mimetype, a manifest that matches, stand-ins for lost pictures) before the folder is saved.
   result.placeholders = MakeConsistentPackage(folder, mediaType).placeholders;

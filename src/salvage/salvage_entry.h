@@ -17,6 +17,9 @@ struct SalvageEntry {
   // The header's compressed size could not be right (or was lost); the data was taken to run to the next
   // record the scanner found, so only the CRC-32 can tell whether it is whole.
   bool sizeFound = false;
+  // A stored entry whose uncompressed size disagreed with a compressed size that holds: the sizes above
+  // were made equal, and the data's CRC-32 tells whether the field was the only damage.
+  bool sizeFieldWrong = false;
 };
 
 // A name ending in a separator is a folder: its data (if any) is skipped and it is made as a folder.

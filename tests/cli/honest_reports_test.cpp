@@ -77,4 +77,66 @@ TEST(CliHonestReports, NothingRecoveredIsNotSaved) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
 }
 
+// A picture whose name holds a control character: the manifest cannot list it as it is (XML 1.0 has no
+// way to write U+0001), so it is kept under the character's visible symbol, the log says so, and the
+// saved drawing's manifest is well-formed and lists it.
+TEST(CliHonestReports, NameThatXmlCannotHoldIsKeptUnderAVisibleReplacement) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Stored("Pictures/a\x01" "b.png", NoiseBytes(300, 4));
+  const std::string input = scratch / "d.odg";
+  WriteFileBytes(input, zip.bytes());
+
+  std::string log;
+  EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", input}, &log), 0) << log;
+  EXPECT_TRUE(Has(log, input + " Pictures\\a\\x01b.png has a name with a character that a drawing cannot list; it "
+                               "has been kept as Pictures\\a\u2401b.png....")) << log;
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
+  ASSERT_TRUE(saved.valid) << saved.error;
+  bool pictureSaved = false;
+  for (const test_zip::ParsedEntry& entry : saved.entries)
+    pictureSaved = pictureSaved || entry.central.name == "Pictures/a\u2401b.png";
+  EXPECT_TRUE(pictureSaved);
+  // The manifest packed is the one the repair leaves in the per-file folder.
+  std::filesystem::create_directories(scratch / "pieces");
+  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
+  const Bytes manifestBytes = ReadFileBytes(scratch / "pieces/d.odg0/META-INF/manifest.xml");
+  const std::string manifest(manifestBytes.begin(), manifestBytes.end());
+  EXPECT_TRUE(Has(manifest, "manifest:full-path=\"Pictures/a\u2401b.png\"")) << manifest;
+  EXPECT_FALSE(Has(manifest, "&#")) << manifest;
+}
+
+// One flipped bit in a size field: the stream's own end (or, stored, the data up to the next record) and
+// the CRC-32 decide. A picture whose whole data matches its CRC-32 is kept whole and the wrong size is
+// said; a stream that cannot be read is said to be left out, not dropped quietly.
+TEST(CliHonestReports, WrongSizeFieldKeepsTheWholeEntryItsCrcProves) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "pieces");
+  const Bytes picture = NoiseBytes(15619, 21), packed = RawDeflate(picture);
+  const auto packedSize = static_cast<std::uint32_t>(packed.size());
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Header("Pictures/smaller.png", {8, 0, packedSize, 15619 ^ 0x2000, {}, Crc32Of(picture)}, packed);  // 7,427
+  zip.Header("Pictures/larger.png", {8, 0, packedSize, 15619 ^ 0x4000, {}, Crc32Of(picture)}, packed);
+  zip.Header("Pictures/stored.png", {0, 0, 15619, 15619 ^ 0x0100, {}, Crc32Of(picture)}, picture);
+  zip.Header("Pictures/garbage.png", {8, 0, 300, 900, {}, 0x12345678}, Bytes(300, 0xFF));
+  const std::string input = scratch / "d.odg";
+  WriteFileBytes(input, zip.bytes());
+
+  std::string log, json;
+  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
+  for (const char* name : {"smaller", "larger", "stored"}) {
+    EXPECT_TRUE(ReadFileBytes(scratch / ("pieces/d.odg0/Pictures/" + std::string(name) + ".png")) == picture) << name;
+    EXPECT_TRUE(Has(log, input + " Pictures\\" + name +
+                             ".png had a wrong size in its header; its whole data was kept, as its checksum proves...."))
+        << log;
+  }
+  EXPECT_TRUE(Has(log, input + " Pictures\\garbage.png is damaged and could not be read; it has been left out...."))
+      << log;
+  EXPECT_EQ(RunProgram({kCli, "--json", input}, &json), 0) << json;
+  EXPECT_TRUE(Has(json, "\"parts_damaged\":[],\"parts_lost\":[\"Pictures/garbage.png\"")) << json;
+}
+
 }  // namespace

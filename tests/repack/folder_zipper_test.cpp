@@ -147,6 +147,24 @@ TEST_F(ZipperTest, ManifestGoesLastAndListsOnlyWhatWentIn) {
   EXPECT_EQ(ReadText(Folder() + "/META-INF/manifest.xml"), manifest);
 }
 
+// A manifest that is not well-formed (a character reference XML 1.0 forbids) would make LibreOffice
+// refuse the drawing: it is left out, and said.
+TEST_F(ZipperTest, ManifestThatIsNotWellFormedIsLeftOutAndNamed) {
+  MakeTree(Folder(), {{"mimetype", "application/vnd.oasis.opendocument.graphics"},
+                      {"META-INF/manifest.xml",
+                       "<?xml version=\"1.0\"?><m:manifest xmlns:m=\"urn:x\"><m:file-entry m:full-path=\"a&#01;.png\"/>"
+                       "</m:manifest>"},
+                      {"content.xml", "<c/>"}});
+  const ZipOutcome outcome = Zip();
+  EXPECT_TRUE(outcome.ok) << ToUtf8(outcome.reason);
+  ASSERT_EQ(outcome.leftOut.size(), 1u);
+  EXPECT_EQ(outcome.leftOut[0].name, L"META-INF/manifest.xml");
+  EXPECT_EQ(outcome.leftOut[0].reason, L"it is not well-formed XML (reference to invalid character number at line 1)");
+  const ZipListing zip = ReadZip(Archive());
+  ASSERT_TRUE(zip.valid);
+  EXPECT_EQ(zip.items.size(), 2u);
+}
+
 TEST_F(ZipperTest, ArchiveCreatedInsideTheFolderIsNotPackedIntoItself) {
   MakeTree(Folder(), {{"content.xml", "<c/>"}, {"zzz/filler.bin", std::string(100000, 'f')}});
   const std::string inside = Folder() + "/ODREP_drawing.odg";

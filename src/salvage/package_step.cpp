@@ -33,6 +33,9 @@ std::wstring RescueLine(const RescuedPart& rescued, bool contentGaveWay, Documen
   if (rescued.resyncs > 0)
     return L" " + part + L" was damaged; what could be read before and after the damaged places has been kept, "
            L"but the text near them may be garbled....\r\n";
+  if (rescued.markupLeftOut > 0 && !rescued.cut)
+    return L" " + part + L" had faults that were mended in place, but some of its markup could not be kept and was "
+           L"left out; its text was kept....\r\n";
   if (rescued.localMends > 0 && !rescued.cut)
     return L" " + part + L" had faults that were mended in place; nothing of it was lost....\r\n";
   return L" " + part + L" was damaged; the part before the damage has been kept....\r\n";

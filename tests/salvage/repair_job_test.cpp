@@ -306,6 +306,24 @@ std::string Pages(int count) {
   return pages;
 }
 
+const std::string kOfficeEnd = "</office:drawing></office:body></office:document-content>";
+
+const std::wstring kMarkupLeftOut =
+    L" content.xml had faults that were mended in place, but some of its markup could not be kept and was left "
+    L"out; its text was kept....\r\n";
+
+std::string TextBoxPage(const std::string& paragraph) {
+  return "<draw:page draw:name=\"t\"><draw:frame><draw:text-box><text:p "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">" +
+         paragraph + "</text:p></draw:text-box></draw:frame></draw:page>";
+}
+
+std::string Repeated(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
 const RescueCase kRescueCases[] = {
     {"NothingDamagedNothingSaid", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
      "<s/>", {}, false},
@@ -330,6 +348,17 @@ const RescueCase kRescueCases[] = {
          "</office:drawing></office:body></office:document-content>", "<s/>",
      {L" content.xml was damaged; what could be read before and after the damaged places has been kept, but the "
       L"text near them may be garbled....\r\n"}, false},
+    // Markup that cannot be kept goes while its text stays: the log must not call the part whole.
+    {"UndeclaredPrefixElementLosesItsTags",
+     kOfficeRoot + Pages(30) + TextBoxPage("Alpha <foo:b>words</foo:b> here") + Pages(30) + kOfficeEnd, "<s/>",
+     {kMarkupLeftOut}, false},
+    {"UndeclaredPrefixAttributeIsLeftOut",
+     kOfficeRoot + Pages(30) + "<draw:page draw:name=\"q\" foo:x=\"1\"/>" + Pages(30) + kOfficeEnd, "<s/>",
+     {kMarkupLeftOut}, false},
+    {"NestingTooDeepLosesTheExcessTags",
+     kOfficeRoot + Pages(30) + "<draw:page draw:name=\"q\">" + Repeated("<draw:g>", 200) + Repeated("</draw:g>", 200) +
+         "</draw:page>" + Pages(30) + kOfficeEnd,
+     "<s/>", {kMarkupLeftOut}, false},
     {"OtherPartsToo", kOfficeRoot + Pages(60) + "</office:drawing></office:body></office:document-content>",
      "<s><t>x</s>",
      {L" styles.xml was damaged; what could be read before and after the damaged places has been kept, but the "

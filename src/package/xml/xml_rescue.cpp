@@ -77,7 +77,8 @@ std::vector<RescuedPart> RescueXmlParts(const std::wstring& folder, DocumentKind
     const RescuedPart::Outcome outcome = result.state == State::RootLost ? Remove(path)
                                          : result.state == State::Mended ? RescuedPart::Outcome::Mended
                                                                          : RescuedPart::Outcome::NotWritten;
-    rescued.push_back({part, outcome, result.reason, result.localMends, result.resyncs, result.cut});
+    rescued.push_back({part, outcome, result.reason, result.localMends, result.markupLeftOut, result.resyncs,
+                       result.cut});
   }
   return rescued;
 }

@@ -33,6 +33,7 @@ struct RescuedPart {
   Outcome outcome;
   std::string reason;  // what the parser found wrong
   std::size_t localMends = 0;  // faults mended in place
+  std::size_t markupLeftOut = 0;  // tags or attributes left out without skipping damage (their text stays)
   std::size_t resyncs = 0;     // places after damage where the part went on
   bool cut = false;            // its end was lost
 };

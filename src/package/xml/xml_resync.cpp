@@ -192,6 +192,7 @@ bool ResyncPass::PlaceElement(OpenXmlElement& element) {
   const std::size_t parent = stack_.InnermostWritten();
   if (stack_.writtenDepth() >= kDeepestWrittenNesting) {
     if (result_.reason.empty()) result_.reason = "nesting deeper than LibreOffice opens in good time";
+    ++result_.markupLeftOut;
     element.dropped = true;
     return true;
   }
@@ -369,9 +370,12 @@ void ResyncPass::CloseFrom(std::size_t depth) {
 bool ResyncPass::TryLocalMend(const Place& place, std::string_view window) {
   if (place.insideLead || insideCdata_) return false;
   std::optional<LocalMend> mend = MendLocally(window);
-  if (!mend && XML_GetErrorCode(parser_.get()) == XML_ERROR_UNBOUND_PREFIX)
+  if (!mend && XML_GetErrorCode(parser_.get()) == XML_ERROR_UNBOUND_PREFIX) {
     mend = MendUndeclaredPrefixes(window, [this](std::string_view prefix) { return stack_.Declares(prefix); },
                                   kUndeclaredNs);
+    // Either the element's tags or some of its attributes go: the part is not whole.
+    if (mend) ++result_.markupLeftOut;
+  }
   if (!mend) return false;
   ++result_.localMends;
   if (StartParser(mend->replacement, place.offset, place.offset + mend->consumed)) return true;

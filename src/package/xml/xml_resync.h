@@ -45,6 +45,7 @@ struct XmlResyncResult {
   };
   State state = State::Unreadable;
   std::size_t localMends = 0;  // faults mended in place
+  std::size_t markupLeftOut = 0;  // tags or attributes left out without skipping damage (their text stays)
   std::size_t resyncs = 0;     // places where the rescue went on after skipping damage
   bool cut = false;            // the end of the part was lost: no place to go on followed the damage
   std::string reason;          // expat's words for the first fault

@@ -56,6 +56,22 @@ def raw_streams():
     return seeds
 
 
+def screen_inputs(drawings):
+    """Screening decoder inputs: a rules byte, a two-byte place for the flipped bit, then the stream."""
+    seeds = {}
+    texts = {"text": b"<draw:rect svg:x=\"1cm\"/>" * 200, "noise": bytes((i * 7919) % 251 for i in range(3000))}
+    for name, data in drawings.items():
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            if "content.xml" in archive.namelist():
+                texts[name] = archive.read("content.xml")[:200000]
+    for name, text in texts.items():
+        packed = raw_deflate(text)
+        seeds[name] = b"\x03" + struct.pack("<H", len(packed) * 4) + packed
+        fixed = zlib.compressobj(6, zlib.DEFLATED, -15, 8, zlib.Z_FIXED)
+        seeds[name + "-fixed"] = b"\x01" + struct.pack("<H", 77) + fixed.compress(text[:5000]) + fixed.flush()
+    return seeds
+
+
 def writer_records():
     """Writer inputs: kind byte, name length and bytes, data length and bytes."""
     def record(kind, name, data):
@@ -94,6 +110,7 @@ def main():
                                         **raw_streams()},
         "archive_writer_fuzz": writer_records,
         "package_fuzz": lambda: package_records(drawings),
+        "screening_decoder_fuzz": lambda: screen_inputs(drawings),
     }[target]()
     corpus.mkdir(parents=True, exist_ok=True)
     for name, data in seeds.items():

@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RecordingSurface surface;
   surface.frame.SetProcessing(true);
   JobParams params = surface.params();
+  // Nearly every fuzzed entry fails its CRC-32: the small budget keeps the scanner fuzzed at speed.
+  params.smallRestoreBudget = true;
   const std::wstring wideDamaged = FromUtf8(damaged), wideFolder = FromUtf8(folder);
   std::wstring problem;
   if (!MakeWorkingFolder(wideFolder, problem)) ::abort();

@@ -106,7 +106,7 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
   WriteFailures failures(workbench, damagedPath);
   const MainFrameSurface& frame = *params.mainFrame;
   const auto keepGoing = [&frame] { return frame.IsProcessing(); };
-  BitRestoration restoration(params.mainFrame);
+  BitRestoration restoration(params.mainFrame, params.smallRestoreBudget ? SmallRestoreLimits() : RestoreLimits{});
   bool folderRefusalShown = false;
   ExtractionNotes unasked;
   ExtractionNotes& notes = given ? *given : unasked;

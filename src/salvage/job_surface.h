@@ -119,4 +119,7 @@ class WorkbenchSurface {
 struct JobParams {
   MainFrameSurface* mainFrame = nullptr;
   WorkbenchSurface* workbench = nullptr;
+  // The fuzz targets' setting: the flipped-bit search runs as always, within a budget of a few hundred
+  // tries per file (SmallRestoreLimits) instead of the full one.
+  bool smallRestoreBudget = false;
 };

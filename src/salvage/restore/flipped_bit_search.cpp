@@ -142,6 +142,7 @@ Survey SurveyStream(std::span<const std::uint8_t> in, std::uint64_t stopByte, co
     NoteBlockBoundary(inflater, produced, crc, survey);
   }
   survey.damageBit = z.total_in * 8;
+  allowance.Spend(produced + z.total_in);
   return survey;
 }
 
@@ -237,12 +238,20 @@ class CandidateScreen {
     ScreenStop stop = ScreenStop::Reached;
     for (std::uint64_t next = kScreenSpacing;; next = decoder.position() + kScreenSpacing) {
       if ((stop = decoder.Run(next)) != ScreenStop::Reached) break;
-      kept_.push_back(decoder);
-      if (kept_.size() > kScreenKept) kept_.pop_front();
+      // The oldest copy's window is reused: no allocation per copy once the ring is full.
+      if (kept_.size() < kScreenKept) {
+        kept_.push_back(decoder);
+        continue;
+      }
+      ScreeningDecoder reused = std::move(kept_.front());
+      kept_.pop_front();
+      reused = decoder;
+      kept_.push_back(std::move(reused));
     }
     // Where the damaged stream breaks no rule (only its CRC-32 or size shows the damage), the screen
     // cannot tell a candidate from the damaged stream past the candidate's own symbols: it passes it
     // once it decodes cleanly for a while, and zlib's proof decides.
+    allowance_.Spend(decoder.outputSize() + decoder.position() / 8);
     ruleBroken_ = stop != ScreenStop::StreamEnd;
     sign_ = decoder.position();
     passEnd_ = std::max(decoder.position(), damageBit) + kScreenMargin;
@@ -292,7 +301,7 @@ class CandidateScreen {
   }
 
 
-  // Copies every 4 Kbit, the last 64 kept (2 MiB): they reach back further than an entry's tries.
+  // Copies every 4 Kbit, the last 64 kept (2 MiB): they reach back 256 Kbit.
   static constexpr std::uint64_t kScreenSpacing = 4096;
   static constexpr std::size_t kScreenKept = 64;
   // How far past the first pass's sign of damage a candidate must decode cleanly to be proved.

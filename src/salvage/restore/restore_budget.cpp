@@ -10,14 +10,14 @@ std::uint64_t Left(std::uint64_t limit, std::uint64_t spent) { return limit > sp
 
 RestoreLimits SmallRestoreLimits() {
   RestoreLimits limits;
-  limits.fileTries = 512;
-  limits.entryTriesBase = 128;
+  limits.fileTries = 256;
+  limits.entryTriesBase = 64;
   limits.entryTriesPerByte = 1;
-  limits.entryTriesMax = 256;
-  limits.fileWork = 4u << 20;
-  limits.entryWorkBase = 256u << 10;
-  limits.entryWorkPerByte = 4;
-  limits.entryWorkMax = 1u << 20;
+  limits.entryTriesMax = 128;
+  limits.fileWork = 256u << 10;
+  limits.entryWorkBase = 64u << 10;
+  limits.entryWorkPerByte = 1;
+  limits.entryWorkMax = 128u << 10;
   return limits;
 }
 
@@ -52,6 +52,7 @@ bool EntryAllowance::Try() {
 void EntryAllowance::Spend(std::uint64_t work) {
   work_ += work;
   budget_.workSpent_ += work;
+  if (work_ >= maxWork_) exhausted_ = true;
 }
 
 bool EntryAllowance::TimeLeft() const {

@@ -21,7 +21,7 @@ struct RestoreLimits {
   std::uint64_t entryTriesBase = 65'536;
   std::uint64_t entryTriesPerByte = 32;
   std::uint64_t entryTriesMax = 1'048'576;
-  // Work: bytes of output decoded by the tries.
+  // Work: bytes decoded (output and input) by the tries and by the first passes over the stream.
   std::uint64_t fileWork = std::uint64_t{4} << 30;
   std::uint64_t entryWorkBase = std::uint64_t{128} << 20;
   std::uint64_t entryWorkPerByte = 64;
@@ -34,7 +34,7 @@ RestoreLimits SmallRestoreLimits();
 class RestoreBudget;
 
 // One entry's share. Try() counts a candidate and says whether it may be tried; Spend() counts the
-// work a try did.
+// work a try or a first pass over the stream did, and ends the allowance once it is all spent.
 class EntryAllowance {
  public:
   bool Try();
@@ -46,7 +46,7 @@ class EntryAllowance {
   std::uint64_t maxTries() const { return maxTries_; }
   std::uint64_t work() const { return work_; }
   std::uint64_t maxWork() const { return maxWork_; }
-  // True once a try was refused (budget, time or Stop).
+  // True once a try was refused (budget, time or Stop) or the work is spent.
   bool exhausted() const { return exhausted_; }
 
  private:

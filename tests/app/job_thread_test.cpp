@@ -61,19 +61,29 @@ class JobThreadTest : public QObject {
     for (int i = 0; i < 200; ++i) {
       files.append(DamagedCopy("mixed_pictures.odg", env.Path("in"), QStringLiteral("drawing%1.odg").arg(i)));
     }
+    // The third file is gone when its turn comes: the job waits on its box, so closing and Stop are tried
+    // there while the job certainly runs, however fast the machine gets through the other files.
+    const QString gone = env.Path("in/gone.odg");
+    files.insert(2, gone);
     view.AddSelectedFiles(files);
 
+    bool runningThen = false;
+    QString closeAnswer, stopQuestion;
+    answers.OnMessage([&](const AnsweredMessage& message) {
+      if (!message.text.startsWith(gone) || !closeAnswer.isEmpty()) return;
+      runningThen = view.JobRunning() && view.Files()->RepairedMark(1) == 1;
+      if (frame.close()) return;
+      closeAnswer = answers.Texts().last();
+      runningThen = runningThen && view.JobRunning();
+      QTest::mouseClick(view.StopButton(), Qt::LeftButton);
+      stopQuestion = answers.Texts().last();
+    });
     QTest::mouseClick(view.findChild<QPushButton*>("repairFilesButton"), Qt::LeftButton);
-    QVERIFY(WaitUntil([&] { return view.Files()->RepairedMark(1) == 1; }));
-    QVERIFY(view.JobRunning());
-
-    QVERIFY(!frame.close());
-    QCOMPARE(answers.Texts().last(), QStringLiteral("Please stop the running process before closing the application."));
-    QVERIFY(view.JobRunning());
-
-    QTest::mouseClick(view.StopButton(), Qt::LeftButton);
-    QCOMPARE(answers.Texts().last(), QStringLiteral("Are you sure to stop the running process?"));
     QVERIFY(WaitUntil([&] { return !view.JobRunning(); }, 120000));
+    answers.OnMessage(nullptr);
+    QVERIFY(runningThen);
+    QCOMPARE(closeAnswer, QStringLiteral("Please stop the running process before closing the application."));
+    QCOMPARE(stopQuestion, QStringLiteral("Are you sure to stop the running process?"));
     QVERIFY(!frame.IsProcessing());
     QVERIFY(view.StopButton()->isHidden());
     QVERIFY(view.SaveCommandsAllowed());

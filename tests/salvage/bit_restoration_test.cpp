@@ -136,6 +136,14 @@ std::uint64_t ChosenBit(const Bytes& stream, const FlipCase& c) {
   return std::min(piece.firstBit + c.bitInPiece, piece.endBit - 1);
 }
 
+// These tests judge the search by its work alone: the clock's safety net is put out of reach, so that a
+// slow build (the sanitizers') or a busy machine cannot change what they find.
+RestoreLimits WorkOnlyLimits() {
+  RestoreLimits limits;
+  limits.fileTime = limits.entryTime = std::chrono::hours(1);
+  return limits;
+}
+
 class FlippedBitSearch : public testing::TestWithParam<FlipCase> {};
 
 TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
@@ -146,7 +154,7 @@ TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
   FlipBit(damaged, ChosenBit(stream, c));
   ASSERT_NE(Inflated(damaged), plain);
 
-  RestoreBudget budget(nullptr);
+  RestoreBudget budget(nullptr, WorkOnlyLimits());
   EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
   const Bytes before = damaged;
   const FlipSearchResult found =
@@ -207,7 +215,7 @@ TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
   FlipBit(damaged, secondBit);
   ASSERT_NE(Inflated(damaged), plain);
 
-  RestoreBudget budget(nullptr);
+  RestoreBudget budget(nullptr, WorkOnlyLimits());
   EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
   const FlipSearchResult found = FindFlippedBit(damaged, {Crc32Of(plain), plain.size(), true}, allowance);
   ASSERT_TRUE(found.bit && found.secondBit) << "tries " << allowance.tries() << ", work " << allowance.work();

@@ -1,6 +1,5 @@
-// odrevo-cli end to end on what it claims: an entry whose data disagrees with
-// its own CRC-32 is said to be damaged, in the log and in --json, however it
-// was stored; what the report says matches the disk.
+// odrevo-cli end to end on what it claims: an entry whose data disagrees with its own CRC-32 is said to
+// be damaged, in the log and in --json, however it was stored; what the report says matches the disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,218 +13,159 @@ namespace {
 const std::string kCli = ODREVO_CLI_PATH;
 
 Bytes Flipped(Bytes data, std::initializer_list<std::uint64_t> bits) {
-  for (const std::uint64_t bit : bits)
-    data[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+  for (const std::uint64_t bit : bits) data[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
   return data;
 }
 
-// A stored picture with two flipped bits (which no single bit explains at this
-// length) and deflated entries whose data inflates whole to another CRC-32:
-// each is kept as found and said to be damaged; the intact entry is not.
+// A stored picture with two flipped bits (which no single bit explains at this length) and deflated
+// entries whose data inflates whole to another CRC-32: each is kept as found and said to be damaged;
+// the intact entry is not.
 TEST(CliHonestReports, DataThatContradictsItsCrcIsSaid) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
   ZipBuilder zip;
-  zip.Stored("mimetype",
-             BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
   const Bytes picture = NoiseBytes(3000, 7);
-  zip.Header("Pictures/a.png", {0, 0, 3000, 3000, {}, Crc32Of(picture)},
-             Flipped(picture, {100, 9000}));
+  zip.Header("Pictures/a.png", {0, 0, 3000, 3000, {}, Crc32Of(picture)}, Flipped(picture, {100, 9000}));
   zip.Stored("Pictures/intact.png", NoiseBytes(500, 8));
   for (int i = 0; i < 40; ++i) {
     const Bytes plain = NoiseBytes(200, 100 + i), packed = RawDeflate(plain);
     zip.Header("Objects/o" + std::to_string(i) + ".bin",
-               {8,
-                0,
-                static_cast<std::uint32_t>(packed.size()),
-                200,
-                {},
-                Crc32Of(plain) ^ 0x00FF00FFu},
-               packed);
+               {8, 0, static_cast<std::uint32_t>(packed.size()), 200, {}, Crc32Of(plain) ^ 0x00FF00FFu}, packed);
   }
   const std::string input = scratch / "d.odg";
   WriteFileBytes(input, zip.bytes());
 
   std::string log, json;
   EXPECT_EQ(RunProgram({kCli, input}, &log), 0) << log;
-  EXPECT_TRUE(Has(log, input + " Pictures\\a.png does not match its checksum; "
-                               "it has been kept as found, and parts "
-                               "of it may be wrong...."))
-      << log;
-  EXPECT_TRUE(
-      Has(log, input + " Objects\\o39.bin does not match its checksum;"))
-      << log;
+  EXPECT_TRUE(Has(log, input + " Pictures\\a.png does not match its checksum; it has been kept as found, and parts "
+                               "of it may be wrong....")) << log;
+  EXPECT_TRUE(Has(log, input + " Objects\\o39.bin does not match its checksum;")) << log;
   EXPECT_FALSE(Has(log, "intact.png does not match")) << log;
 
-  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", input}, &json),
-            0)
-      << json;
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", input}, &json), 0) << json;
   std::string listed = "\"parts_damaged\":[\"Pictures/a.png\"";
-  for (int i = 0; i < 40; ++i)
-    listed += ",\"Objects/o" + std::to_string(i) + ".bin\"";
+  for (int i = 0; i < 40; ++i) listed += ",\"Objects/o" + std::to_string(i) + ".bin\"";
   EXPECT_TRUE(Has(json, listed + "]")) << json;
   // Kept as found: the bytes the damaged file holds.
-  const test_zip::ParsedArchive saved =
-      test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
   ASSERT_TRUE(saved.valid) << saved.error;
   bool found = false;
-  for (const test_zip::ParsedEntry &entry : saved.entries)
-    if (entry.central.name == "Pictures/a.png")
-      found = entry.central.crc == Crc32Of(Flipped(picture, {100, 9000}));
+  for (const test_zip::ParsedEntry& entry : saved.entries)
+    if (entry.central.name == "Pictures/a.png") found = entry.central.crc == Crc32Of(Flipped(picture, {100, 9000}));
   EXPECT_TRUE(found);
 }
 
-// A file of zeros and an empty file yield nothing: no archive of no entries is
-// written for them, the log says so, and the report matches the disk.
+// A file of zeros and an empty file yield nothing: no archive of no entries is written for them, the log
+// says so, and the report matches the disk.
 TEST(CliHonestReports, NothingRecoveredIsNotSaved) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
-  const std::string zeros = scratch / "zeros.odg",
-                    empty = scratch / "empty.odg";
+  const std::string zeros = scratch / "zeros.odg", empty = scratch / "empty.odg";
   WriteFileBytes(zeros, Bytes(4096, 0));
   WriteFileBytes(empty, {});
   std::string log, json;
-  EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", zeros, empty}, &log), 1)
-      << log;
-  for (const std::string &input : {zeros, empty}) {
-    EXPECT_TRUE(Has(log, input + " nothing could be recovered from this file; "
-                                 "no file was written...."))
-        << log;
+  EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", zeros, empty}, &log), 1) << log;
+  for (const std::string& input : {zeros, empty}) {
+    EXPECT_TRUE(Has(log, input + " nothing could be recovered from this file; no file was written....")) << log;
     EXPECT_FALSE(Has(log, input + " saving of file done")) << log;
   }
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
-  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", zeros}, &json),
-            1)
-      << json;
+  EXPECT_EQ(RunProgram({kCli, "--json", "-d", scratch / "out", zeros}, &json), 1) << json;
   EXPECT_TRUE(Has(json, "\"outcome\":\"nothing-found\"")) << json;
   EXPECT_TRUE(Has(json, "\"output_archive\":null")) << json;
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
 }
 
-// A picture whose name holds a control character: the manifest cannot list it
-// as it is (XML 1.0 has no way to write U+0001), so it is kept under the
-// character's visible symbol, the log says so, and the saved drawing's manifest
-// is well-formed and lists it.
+// A picture whose name holds a control character: the manifest cannot list it as it is (XML 1.0 has no
+// way to write U+0001), so it is kept under the character's visible symbol, the log says so, and the
+// saved drawing's manifest is well-formed and lists it.
 TEST(CliHonestReports, NameThatXmlCannotHoldIsKeptUnderAVisibleReplacement) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
   ZipBuilder zip;
-  zip.Stored("mimetype",
-             BytesOf("application/vnd.oasis.opendocument.graphics"));
-  zip.Stored("Pictures/a\x01"
-             "b.png",
-             NoiseBytes(300, 4));
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Stored("Pictures/a\x01" "b.png", NoiseBytes(300, 4));
   const std::string input = scratch / "d.odg";
   WriteFileBytes(input, zip.bytes());
 
   std::string log;
   EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", input}, &log), 0) << log;
-  EXPECT_TRUE(Has(log, input + " Pictures\\a\\x01b.png has a name with a "
-                               "character that a drawing cannot list; it "
-                               "has been kept as Pictures\\a\u2401b.png...."))
-      << log;
-  const test_zip::ParsedArchive saved =
-      test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
+  EXPECT_TRUE(Has(log, input + " Pictures\\a\\x01b.png has a name with a character that a drawing cannot list; it "
+                               "has been kept as Pictures\\a\u2401b.png....")) << log;
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
   ASSERT_TRUE(saved.valid) << saved.error;
   bool pictureSaved = false;
-  for (const test_zip::ParsedEntry &entry : saved.entries)
-    pictureSaved =
-        pictureSaved || entry.central.name == "Pictures/a\u2401b.png";
+  for (const test_zip::ParsedEntry& entry : saved.entries)
+    pictureSaved = pictureSaved || entry.central.name == "Pictures/a\u2401b.png";
   EXPECT_TRUE(pictureSaved);
   // The manifest packed is the one the repair leaves in the per-file folder.
   std::filesystem::create_directories(scratch / "pieces");
-  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log),
-            0)
-      << log;
-  const Bytes manifestBytes =
-      ReadFileBytes(scratch / "pieces/d.odg0/META-INF/manifest.xml");
+  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
+  const Bytes manifestBytes = ReadFileBytes(scratch / "pieces/d.odg0/META-INF/manifest.xml");
   const std::string manifest(manifestBytes.begin(), manifestBytes.end());
-  EXPECT_TRUE(Has(manifest, "manifest:full-path=\"Pictures/a\u2401b.png\""))
-      << manifest;
+  EXPECT_TRUE(Has(manifest, "manifest:full-path=\"Pictures/a\u2401b.png\"")) << manifest;
   EXPECT_FALSE(Has(manifest, "&#")) << manifest;
 }
 
-// One flipped bit in a size field: the stream's own end (or, stored, the data
-// up to the next record) and the CRC-32 decide. A picture whose whole data
-// matches its CRC-32 is kept whole and the wrong size is said; a stream that
-// cannot be read is said to be left out, not dropped quietly.
+// One flipped bit in a size field: the stream's own end (or, stored, the data up to the next record) and
+// the CRC-32 decide. A picture whose whole data matches its CRC-32 is kept whole and the wrong size is
+// said; a stream that cannot be read is said to be left out, not dropped quietly.
 TEST(CliHonestReports, WrongSizeFieldKeepsTheWholeEntryItsCrcProves) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "pieces");
   const Bytes picture = NoiseBytes(15619, 21), packed = RawDeflate(picture);
   const auto packedSize = static_cast<std::uint32_t>(packed.size());
   ZipBuilder zip;
-  zip.Stored("mimetype",
-             BytesOf("application/vnd.oasis.opendocument.graphics"));
-  zip.Header("Pictures/smaller.png",
-             {8, 0, packedSize, 15619 ^ 0x2000, {}, Crc32Of(picture)},
-             packed); // 7,427
-  zip.Header("Pictures/larger.png",
-             {8, 0, packedSize, 15619 ^ 0x4000, {}, Crc32Of(picture)}, packed);
-  zip.Header("Pictures/stored.png",
-             {0, 0, 15619, 15619 ^ 0x0100, {}, Crc32Of(picture)}, picture);
-  zip.Header("Pictures/garbage.png", {8, 0, 300, 900, {}, 0x12345678},
-             Bytes(300, 0xFF));
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Header("Pictures/smaller.png", {8, 0, packedSize, 15619 ^ 0x2000, {}, Crc32Of(picture)}, packed);  // 7,427
+  zip.Header("Pictures/larger.png", {8, 0, packedSize, 15619 ^ 0x4000, {}, Crc32Of(picture)}, packed);
+  zip.Header("Pictures/stored.png", {0, 0, 15619, 15619 ^ 0x0100, {}, Crc32Of(picture)}, picture);
+  zip.Header("Pictures/garbage.png", {8, 0, 300, 900, {}, 0x12345678}, Bytes(300, 0xFF));
   const std::string input = scratch / "d.odg";
   WriteFileBytes(input, zip.bytes());
 
   std::string log, json;
-  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log),
-            0)
-      << log;
-  for (const char *name : {"smaller", "larger", "stored"}) {
-    EXPECT_TRUE(ReadFileBytes(scratch / ("pieces/d.odg0/Pictures/" +
-                                         std::string(name) + ".png")) ==
-                picture)
-        << name;
+  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
+  for (const char* name : {"smaller", "larger", "stored"}) {
+    EXPECT_TRUE(ReadFileBytes(scratch / ("pieces/d.odg0/Pictures/" + std::string(name) + ".png")) == picture) << name;
     EXPECT_TRUE(Has(log, input + " Pictures\\" + name +
-                             ".png had a wrong size in its header; its whole "
-                             "data was kept, as its checksum proves...."))
+                             ".png had a wrong size in its header; its whole data was kept, as its checksum proves...."))
         << log;
   }
-  EXPECT_TRUE(Has(log, input + " Pictures\\garbage.png is damaged and could "
-                               "not be read; it has been left out...."))
+  EXPECT_TRUE(Has(log, input + " Pictures\\garbage.png is damaged and could not be read; it has been left out...."))
       << log;
   EXPECT_EQ(RunProgram({kCli, "--json", input}, &json), 0) << json;
-  EXPECT_TRUE(Has(
-      json, "\"parts_damaged\":[],\"parts_lost\":[\"Pictures/garbage.png\""))
-      << json;
+  EXPECT_TRUE(Has(json, "\"parts_damaged\":[],\"parts_lost\":[\"Pictures/garbage.png\"")) << json;
 }
 
-// The entry `name` of the archive odrevo-cli saved, unpacked; empty when it is
-// not there.
-std::string SavedPart(const std::string &archive, const std::string &name) {
-  const test_zip::ParsedArchive saved =
-      test_zip::ParseZip(ReadFileBytes(archive));
+// The entry `name` of the archive odrevo-cli saved, unpacked; empty when it is not there.
+std::string SavedPart(const std::string& archive, const std::string& name) {
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(archive));
   Bytes content;
-  for (const test_zip::ParsedEntry &entry : saved.entries)
-    if (entry.central.name == name && test_zip::UnpackEntry(entry, content))
-      return {content.begin(), content.end()};
+  for (const test_zip::ParsedEntry& entry : saved.entries)
+    if (entry.central.name == name && test_zip::UnpackEntry(entry, content)) return {content.begin(), content.end()};
   return {};
 }
 
-// A short letter: a whole content.xml far under the empty drawing's size, with
-// a text body. It is the user's document and is kept byte for byte; when the
-// mimetype says "graphics", the body decides the type (mimetype and manifest
-// are made to say text), and the log says so.
+// A short letter: a whole content.xml far under the empty drawing's size, with a text body. It is the
+// user's document and is kept byte for byte; when the mimetype says "graphics", the body decides the
+// type (mimetype and manifest are made to say text), and the log says so.
 TEST(CliHonestReports, ShortWholeContentIsKeptAndItsBodyDecidesTheType) {
   const std::string content =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-      "office:version=\"1.3\"><office:body>"
-      "<office:text><text:p>Dear Anna, the roof is "
-      "mended.</text:p></office:text></office:body>"
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\"><office:body>"
+      "<office:text><text:p>Dear Anna, the roof is mended.</text:p></office:text></office:body>"
       "</office:document-content>";
   ASSERT_LT(content.size(), 1881u);
   struct Case {
-    const char *mimetype;
-    const char *name;
+    const char* mimetype;
+    const char* name;
     bool typeOverruled;
   };
-  for (const Case &c :
-       {Case{"application/vnd.oasis.opendocument.graphics", "letter.odg", true},
-        Case{"application/vnd.oasis.opendocument.text", "letter.odt", false}}) {
+  for (const Case& c : {Case{"application/vnd.oasis.opendocument.graphics", "letter.odg", true},
+                        Case{"application/vnd.oasis.opendocument.text", "letter.odt", false}}) {
     SCOPED_TRACE(c.name);
     ScratchDir scratch;
     std::filesystem::create_directories(scratch / "out");
@@ -239,15 +179,12 @@ TEST(CliHonestReports, ShortWholeContentIsKeptAndItsBodyDecidesTheType) {
     EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", input}, &log), 0) << log;
     const std::string saved = scratch / ("out/ODREP_" + std::string(c.name));
     EXPECT_EQ(SavedPart(saved, "content.xml"), content);
-    EXPECT_EQ(SavedPart(saved, "mimetype"),
-              "application/vnd.oasis.opendocument.text");
+    EXPECT_EQ(SavedPart(saved, "mimetype"), "application/vnd.oasis.opendocument.text");
     const std::string manifest = SavedPart(saved, "META-INF/manifest.xml");
-    EXPECT_TRUE(Has(manifest, "\"application/vnd.oasis.opendocument.text\""))
-        << manifest;
+    EXPECT_TRUE(Has(manifest, "\"application/vnd.oasis.opendocument.text\"")) << manifest;
     EXPECT_FALSE(Has(manifest, "graphics")) << manifest;
     EXPECT_FALSE(Has(log, "takes its place")) << log;
-    EXPECT_EQ(Has(log, input + " its mimetype says it is a drawing, but its "
-                               "content.xml holds a text document; it has "
+    EXPECT_EQ(Has(log, input + " its mimetype says it is a drawing, but its content.xml holds a text document; it has "
                                "been saved as what its content holds...."),
               c.typeOverruled)
         << log;
@@ -256,4 +193,4 @@ TEST(CliHonestReports, ShortWholeContentIsKeptAndItsBodyDecidesTheType) {
   }
 }
 
-} // namespace
+}  // namespace

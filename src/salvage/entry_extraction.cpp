@@ -118,6 +118,14 @@ bool ExtractAllEntries(const std::wstring& folder, const std::wstring& damagedPa
         workbench.MessageBox(EscapeHtml(failure), kMbInformation, false);
         folderRefusalShown = true;
       }
+      // A name that climbs out of the document's folder is never written; it is still said and counted
+      // as lost, not dropped without a word.
+      if (failure.empty() && entry.name.find(L"..") != std::wstring::npos) {
+        workbench.AppendLogLine(damagedPath + L" " + entry.name +
+                                    L" has a name that leads outside the document's folder; it has been left out....\r\n",
+                                kBlack);
+        notes.leftOut.push_back(entry.name);
+      }
     } else {
       const std::size_t restoredBefore = restoration.restored().size();
       failure = ExtractRow(entry, damagedPath, target, workbench, keepGoing, &restoration, notes);

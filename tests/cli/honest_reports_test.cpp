@@ -209,4 +209,27 @@ TEST(CliHonestReports, ShortWholeContentIsKeptAndItsBodyDecidesTheType) {
   }
 }
 
+// Names that climb out of the document's folder are never written, but they are said and listed as lost.
+TEST(CliHonestReports, NameThatClimbsOutIsSaidAndListedAsLost) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Stored("../evil.png", BytesOf("evil"));
+  zip.Stored("Pictures/../../up.png", BytesOf("up"));
+  zip.Stored("Pictures/kept.png", BytesOf("kept"));
+  const std::string input = scratch / "d.odg";
+  WriteFileBytes(input, zip.bytes());
+
+  std::string log, json;
+  RunProgram({kCli, "-d", scratch / "out", input}, &log);
+  EXPECT_TRUE(Has(log, input + " ..\\evil.png has a name that leads outside the document's folder; it has been left "
+                               "out....")) << log;
+  EXPECT_TRUE(Has(log, input + " Pictures\\..\\..\\up.png has a name that leads outside")) << log;
+  RunProgram({kCli, "--json", "-d", scratch / "out", input}, &json);
+  EXPECT_TRUE(Has(json, "\"parts_lost\":[\"../evil.png\",\"Pictures/../../up.png\"")) << json;
+  EXPECT_FALSE(std::filesystem::exists(scratch / "evil.png"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "up.png"));
+}
+
 }  // namespace

@@ -152,7 +152,8 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   const bool defaultWritten = contentGivesWay && WriteDefaultContent(folder, kind);
   for (const RescuedPart& part : rescued) {
     workbench.AppendLogLine(path + RescueLine(part, contentGivesWay, kind), kBlack);
-    result.mendedParts.push_back(part.part);
+    // A content.xml that gave way to the empty document was not mended but lost: it is listed once, as lost.
+    if (!(defaultWritten && part.part == kContentPart)) result.mendedParts.push_back(part.part);
     result.resyncs[part.part] = part.resyncs;
   }
   if (defaultWritten) {

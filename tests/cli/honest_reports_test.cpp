@@ -56,6 +56,22 @@ TEST(CliHonestReports, DataThatContradictsItsCrcIsSaid) {
   EXPECT_TRUE(found);
 }
 
+// A content.xml cut so early that what is mended of it is shorter than the empty document gives way to
+// it: the part is lost, not mended, and the report lists it once, as lost.
+TEST(CliHonestReports, ContentThatGivesWayIsListedOnceAsLost) {
+  ScratchDir scratch;
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Stored("content.xml", BytesOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                                    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:bo"));
+  const std::string input = scratch / "c.odg";
+  WriteFileBytes(input, zip.bytes());
+  std::string json;
+  RunProgram({kCli, "--json", input}, &json);
+  EXPECT_TRUE(Has(json, "\"parts_mended\":[],")) << json;
+  EXPECT_TRUE(Has(json, "\"parts_lost\":[\"content.xml\"]")) << json;
+}
+
 // A file of zeros and an empty file yield nothing: no archive of no entries is written for them, the log
 // says so, and the report matches the disk.
 TEST(CliHonestReports, NothingRecoveredIsNotSaved) {

@@ -225,7 +225,9 @@ TEST(PasswordCheckTest, AWrongPasswordIsSaidAndThePartsKeptAsFound) {
   const Archive original = ReadArchive(DataPath("shapes_text_locked.odg"));
   const Archive rescued = ReadArchive(saved);
   for (const auto& [part, encryption] : ManifestEntries(original.manifest)) {
-    if (!encryption.empty()) EXPECT_TRUE(rescued.stored.at(part) == original.stored.at(part)) << part;
+    if (!encryption.empty()) {
+      EXPECT_TRUE(rescued.stored.at(part) == original.stored.at(part)) << part;
+    }
   }
 }
 

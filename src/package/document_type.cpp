@@ -201,6 +201,12 @@ std::string DetectPackageMediaType(const std::wstring& folder, std::wstring_view
   return byExtension ? *byExtension : FullType(kGraphics);
 }
 
+std::optional<std::string> ContentBodyMediaType(const std::wstring& folder, std::wstring_view sourceName) {
+  const std::optional<std::string> type = ContentType(folder);
+  if (!type) return std::nullopt;
+  return WithTemplateOf(*type, TypeOfExtension(sourceName));
+}
+
 std::string DetectObjectMediaType(const std::wstring& objectFolder) {
   if (std::optional<std::string> type = SalvagedMimetype(objectFolder)) return *type;
   if (std::optional<std::string> type = ContentType(objectFolder)) return *type;

@@ -4,6 +4,7 @@
 // package whose mimetype, manifest and content disagree, or opens it in the wrong module.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ std::string_view BodyElementOf(DocumentKind kind);
 // tells. A type found in the parts is made the template of its kind when the extension names that
 // template. Damaged parts are read up to their damage.
 std::string DetectPackageMediaType(const std::wstring& folder, std::wstring_view sourceName);
+
+// The media type the body of `folder`'s content.xml names (the template of its kind when the extension
+// of `sourceName` names that template); nullopt when content.xml names no kind.
+std::optional<std::string> ContentBodyMediaType(const std::wstring& folder, std::wstring_view sourceName);
 
 // The media type of an embedded object's folder (`objectFolder`, e.g. ".../Object 1"): its own
 // mimetype, else its content.xml or styles.xml; "" when nothing tells.

@@ -3,6 +3,7 @@
 #include "archive/wide_text.h"
 #include "package/default_content.h"
 #include "package/document_type.h"
+#include "package/intact_content.h"
 #include "package/locked/locked_package.h"
 #include "package/locked/locked_parts.h"
 #include "package/locked/part_cipher.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr char kContentPart[] = "content.xml";
+
+std::wstring ADocument(DocumentKind kind) { return L"a " + FromUtf8(NameOfKind(kind)); }
 
 std::wstring EmptyDocument(DocumentKind kind) { return L"an empty " + FromUtf8(NameOfKind(kind)); }
 
@@ -66,6 +69,25 @@ std::set<std::string> NamesOf(const std::map<std::string, PartEncryption>& locke
   std::set<std::string> names;
   for (const auto& [part, data] : locked) names.insert(part);
   return names;
+}
+
+// The package's type as its parts tell it. When content.xml is whole and its body names another kind
+// than the mimetype or manifest, the body wins (LibreOffice would show an empty page of the other kind):
+// the mimetype is made to say so, since the packing reads the type from it again, and the log says so.
+std::string SettleMediaType(const std::wstring& folder, const std::wstring& path, bool contentIntact,
+                            WorkbenchSurface& workbench) {
+  const std::string described = DetectPackageMediaType(folder, path);
+  if (!contentIntact) return described;
+  const std::optional<std::string> byBody = ContentBodyMediaType(folder, path);
+  if (!byBody || KindOfMediaType(*byBody) == KindOfMediaType(described)) return described;
+  const std::wstring mimetype = PartPath(folder, kMimetypePart);
+  const bool mimetypeFound = PathExists(mimetype);
+  if (mimetypeFound) ReplaceFileContents(mimetype, *byBody);
+  workbench.AppendLogLine(path + (mimetypeFound ? L" its mimetype says it is " : L" its manifest says it is ") +
+                              ADocument(KindOfMediaType(described)) + L", but its content.xml holds " +
+                              ADocument(KindOfMediaType(*byBody)) + L"; it has been saved as what its content holds....\r\n",
+                          kBlack);
+  return *byBody;
 }
 
 // A protected package opened with the user's password for the rescue, to be locked again after it.
@@ -140,14 +162,17 @@ PackageStepResult MakePackage(const std::wstring& folder, const std::wstring& pa
   PasswordRescue withPassword;
   const bool opened = result.encrypted && withPassword.Open(folder, path, workbench, lockedParts);
   const std::set<std::string> locked = NamesOf(lockedParts);
+  // A content.xml that came through whole is the user's document whatever its length, and its body
+  // tells the kind better than a mimetype or manifest that disagrees with it.
+  const bool contentIntact = !locked.contains(kContentPart) && IsWholeContentWithBody(folder);
   // The type is read before the rescue removes or cuts anything: damaged parts still tell it up to
   // their damage.
-  const std::string mediaType = DetectPackageMediaType(folder, path);
+  const std::string mediaType = SettleMediaType(folder, path, contentIntact, workbench);
   const DocumentKind kind = KindOfMediaType(mediaType);
   const std::vector<RescuedPart> rescued = RescueXmlParts(folder, kind, locked);
   // The keep rule holds for a mended content.xml too: shorter than the default document, it gives way.
   // An encrypted one is measured by nothing: its bytes are kept whatever their length.
-  const bool contentGivesWay = !locked.contains(kContentPart) && !HasKeptContent(folder);
+  const bool contentGivesWay = !locked.contains(kContentPart) && !contentIntact && !HasKeptContent(folder);
   const bool contentFound = PathExists(PartPath(folder, kContentPart));
   const bool defaultWritten = contentGivesWay && WriteDefaultContent(folder, kind);
   for (const RescuedPart& part : rescued) {

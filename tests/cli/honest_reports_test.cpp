@@ -155,4 +155,58 @@ TEST(CliHonestReports, WrongSizeFieldKeepsTheWholeEntryItsCrcProves) {
   EXPECT_TRUE(Has(json, "\"parts_damaged\":[],\"parts_lost\":[\"Pictures/garbage.png\"")) << json;
 }
 
+// The entry `name` of the archive odrevo-cli saved, unpacked; empty when it is not there.
+std::string SavedPart(const std::string& archive, const std::string& name) {
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(archive));
+  Bytes content;
+  for (const test_zip::ParsedEntry& entry : saved.entries)
+    if (entry.central.name == name && test_zip::UnpackEntry(entry, content)) return {content.begin(), content.end()};
+  return {};
+}
+
+// A short letter: a whole content.xml far under the empty drawing's size, with a text body. It is the
+// user's document and is kept byte for byte; when the mimetype says "graphics", the body decides the
+// type (mimetype and manifest are made to say text), and the log says so.
+TEST(CliHonestReports, ShortWholeContentIsKeptAndItsBodyDecidesTheType) {
+  const std::string content =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\"><office:body>"
+      "<office:text><text:p>Dear Anna, the roof is mended.</text:p></office:text></office:body>"
+      "</office:document-content>";
+  ASSERT_LT(content.size(), 1881u);
+  struct Case {
+    const char* mimetype;
+    const char* name;
+    bool typeOverruled;
+  };
+  for (const Case& c : {Case{"application/vnd.oasis.opendocument.graphics", "letter.odg", true},
+                        Case{"application/vnd.oasis.opendocument.text", "letter.odt", false}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch / "out");
+    ZipBuilder zip;
+    zip.Stored("mimetype", BytesOf(c.mimetype));
+    zip.Deflated("content.xml", BytesOf(content));
+    const std::string input = scratch / c.name;
+    WriteFileBytes(input, zip.bytes());
+
+    std::string log, json;
+    EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", input}, &log), 0) << log;
+    const std::string saved = scratch / ("out/ODREP_" + std::string(c.name));
+    EXPECT_EQ(SavedPart(saved, "content.xml"), content);
+    EXPECT_EQ(SavedPart(saved, "mimetype"), "application/vnd.oasis.opendocument.text");
+    const std::string manifest = SavedPart(saved, "META-INF/manifest.xml");
+    EXPECT_TRUE(Has(manifest, "\"application/vnd.oasis.opendocument.text\"")) << manifest;
+    EXPECT_FALSE(Has(manifest, "graphics")) << manifest;
+    EXPECT_FALSE(Has(log, "takes its place")) << log;
+    EXPECT_EQ(Has(log, input + " its mimetype says it is a drawing, but its content.xml holds a text document; it has "
+                               "been saved as what its content holds...."),
+              c.typeOverruled)
+        << log;
+    EXPECT_EQ(RunProgram({kCli, "--json", input}, &json), 0) << json;
+    EXPECT_FALSE(Has(json, "\"content.xml\"")) << json;
+  }
+}
+
 }  // namespace

@@ -82,8 +82,9 @@ TEST(WriteFailures, NamesThatCannotBeKeptAreReportedAsLost) {
   EXPECT_EQ(log.status, 1);
 
   const CliChild json = RunCliChild(scratch.path(), {"--json", "-d", scratch / "out", drawing});
-  EXPECT_TRUE(Has(json.out, "\"parts_lost\":[\"" + overlong + "\",\"" + deep + "\",\"" + longName + "\",\"content.xml\"]"))
-      << "a content.xml this short gives way to the default document\n" << json.out;
+  // content.xml came through whole with a body: it is kept however short, so it is not among the lost.
+  EXPECT_TRUE(Has(json.out, "\"parts_lost\":[\"" + overlong + "\",\"" + deep + "\",\"" + longName + "\"]"))
+      << json.out;
   EXPECT_EQ(json.status, 1);
   EXPECT_TRUE(Has(json.out, "\"outcome\":\"saved\"")) << json.out;
   EXPECT_TRUE(Has(json.out, "\"reason\":\"the saved archive is incomplete: 2 entries could not be written\""))

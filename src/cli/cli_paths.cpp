@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "archive/wide_text.h"
 #include "console_text.h"
@@ -39,15 +41,48 @@ bool IsFolder(const std::wstring& path) {
   return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// The nearest folder at or above `path` that exists ("" when none does).
+std::wstring NearestExistingFolder(std::wstring path) {
+  while (!path.empty()) {
+    if (IsFolder(path)) return path;
+    const auto cut = path.find_last_of(L'/');
+    if (cut == std::wstring::npos) return {};
+    path.erase(cut == 0 ? 1 : cut);
+    if (path == L"/") return IsFolder(path) ? path : std::wstring();
+  }
+  return {};
+}
+
+bool IsInTemporaryWorkingPlace(const std::wstring& destination) {
+  if (!IsInsideTransientFolders(destination, L"")) return false;
+  Complain(destination + L" lies in Odrevo's temporary working place, which is emptied; choose a folder of your own.");
+  return true;
+}
+
+// Makes `folder` and the folders above it that are missing, as `unzip -d` does, and says so.
+bool MakeMissingFolder(const std::wstring& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(ToFsPath(folder), error);
+  if (error || !IsFolder(folder)) {
+    Complain(folder + L" is not an existing folder and cannot be made: " +
+             FromUtf8(error ? error.message() : std::string("a file stands in its way")));
+    return false;
+  }
+  Complain(L"made the folder " + folder + L".");
+  return true;
+}
+
+}  // namespace
+
 bool AcceptOutputFolder(const std::wstring& destination) {
   if (destination.empty()) return true;
   if (!IsFolder(destination)) {
-    Complain(destination + L" is not an existing folder.");
-    return false;
+    // A folder to be made is judged by the folder it would be made in, before anything is made.
+    const std::wstring above = NearestExistingFolder(destination);
+    if (!above.empty() && IsInTemporaryWorkingPlace(above)) return false;
+    if (!MakeMissingFolder(destination)) return false;
   }
-  if (IsInsideTransientFolders(destination, L"")) {
-    Complain(destination + L" lies in Odrevo's temporary working place, which is emptied; choose a folder of your own.");
-    return false;
-  }
-  return true;
+  return !IsInTemporaryWorkingPlace(destination);
 }

@@ -17,6 +17,7 @@ void RemoveOwnWorkingFolder(const std::wstring& path);
 bool IsFolder(const std::wstring& path);
 
 // Whether `destination`, -d's or --extract-to's folder, may take what a run keeps: "" (nothing kept) or
-// an existing folder outside the temporary working place, whose contents are deleted. Otherwise says why
-// on standard error and returns false.
+// a folder outside the temporary working place, whose contents are deleted. A missing folder is made
+// (with the folders above it), as `unzip -d` does, and standard error says so. Otherwise says why on
+// standard error and returns false.
 bool AcceptOutputFolder(const std::wstring& destination);

@@ -17,12 +17,18 @@ std::string Escape(wchar_t c) {
     case L'\t': return "\\t";
     default: break;
   }
-  // Control characters, and the surrogates that stand for bytes that were no UTF-8.
-  if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-    char escaped[8];
+  char escaped[8];
+  if (c < 0x20) {
     std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
     return escaped;
   }
+  // A byte that was no UTF-8 is held as a lone surrogate (U+DC80..U+DCFF), which strict JSON parsers
+  // refuse: it is written as the four characters \xNN instead, so a reader can still tell the byte.
+  if (c >= 0xDC80 && c <= 0xDCFF) {
+    std::snprintf(escaped, sizeof escaped, "\\\\x%02x", static_cast<unsigned>(c - 0xDC00));
+    return escaped;
+  }
+  if (c >= 0xD800 && c <= 0xDFFF) return "\\ufffd";
   return ToUtf8(std::wstring(1, c));
 }
 

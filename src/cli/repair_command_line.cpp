@@ -27,7 +27,7 @@ bool Exists(const std::wstring& path) {
   return ::lstat(ToFsPath(path).c_str(), &info) == 0;
 }
 
-// The folder the per-file folders go into: the user's, which must exist and must not hold any of the
+// The folder the per-file folders go into: the user's (made when missing), which must not hold any of the
 // per-file folders yet, or a unique one of the command's own inside the private temporary folder.
 struct WorkingFolderChoice {
   std::wstring path;

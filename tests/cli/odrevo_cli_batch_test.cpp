@@ -185,7 +185,7 @@ TEST_F(CliBatchTest, FaultyBatchOptionsAreUsageErrors) {
   const std::string in = scratch / "in";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-j", "0", in}, {"-j", "abc", in}, {"-j300", in}, {"-j"},
-        {"-r", "--extract-to", scratch / "out", in}, {"-r", "-d", scratch / "missing", in}}) {
+        {"-r", "--extract-to", scratch / "out", in}, {"-r", "-d", scratch / "in/a.odg/cannot-be-made", in}}) {
     SCOPED_TRACE(args.front() + " " + args.back());
     const CliChild run = RunCliChild(scratch.path(), args);
     EXPECT_EQ(run.status, 2) << run.err;

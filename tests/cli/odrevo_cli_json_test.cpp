@@ -85,23 +85,26 @@ TEST_F(CliJsonTest, ASaveThatFailsIsNotReportedAsSaved) {
 }
 
 // Names are text from outside: quotes, backslashes, control characters and bytes that are no UTF-8
-// must not break the JSON.
+// must not break the JSON, not even for a parser that takes only well-formed UTF-8 and no lone
+// surrogate; a byte that is no UTF-8 is told as \xNN.
 TEST_F(CliJsonTest, NamesAreEscaped) {
-  const std::string odd = scratch / "q\"b\\s\nl\tt\x01\xFF.odg";
+  const std::string odd = scratch / "q\"b\\s\nl\tt\x01\xFF\xC3.odg";
   std::string out;
   EXPECT_EQ(RunProgram({kCli, "--json", odd}, &out), 1);
-  const std::string escaped = scratch.path() + "/q\\\"b\\\\s\\nl\\tt\\u0001\\udcff.odg";
+  const std::string escaped = scratch.path() + "/q\\\"b\\\\s\\nl\\tt\\u0001\\\\xff\\\\xc3.odg";
   EXPECT_TRUE(Has(out, "{\"file\":\"" + escaped + "\",")) << out;
+  EXPECT_FALSE(Has(out, "\\ud")) << out;
   if (!HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed: the JSON is not parsed";
   WriteFileText(scratch / "reports.json", out);
   std::string name;
   ASSERT_EQ(RunProgram({"python3", "-c",
-                        "import json, os, sys; r = [json.loads(l) for l in open(sys.argv[1])]; "
-                        "sys.stdout.buffer.write(os.fsencode(r[0]['file']))",
+                        "import json, sys; "
+                        "r = [json.loads(l) for l in open(sys.argv[1], 'rb').read().decode('utf-8').splitlines()]; "
+                        "sys.stdout.buffer.write(r[0]['file'].encode('utf-8'))",
                         scratch / "reports.json"},
                        &name),
             0);
-  EXPECT_EQ(name, odd);
+  EXPECT_EQ(name, scratch.path() + "/q\"b\\s\nl\tt\x01\\xff\\xc3.odg");
 }
 
 }  // namespace

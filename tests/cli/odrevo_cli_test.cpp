@@ -113,6 +113,9 @@ class OdrevoCliExitTest : public OdrevoCliTest, public testing::WithParamInterfa
     if (arg == "@noise") return noise;
     if (arg == "@missing") return missing;
     if (arg == "@out") return scratch / "out";
+    // "@drawing/sub" and "--extract-to=@drawing/sub": a folder below a file, which cannot be made.
+    const auto tag = arg.find("@drawing/");
+    if (tag != std::string::npos) return arg.substr(0, tag) + drawing + arg.substr(tag + 8);
     return arg;
   }
 };
@@ -134,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExitCase{"NoFile", {}, 2, "", "no file to repair"},
                     ExitCase{"UnknownOption", {"--frobnicate", "@drawing"}, 2, "", "unknown option --frobnicate"},
                     ExitCase{"ExtractToNeedsAFolder", {"@drawing", "--extract-to"}, 2, "", "needs a folder"},
-                    ExitCase{"ExtractToMustExist", {"--extract-to=/nonexistent-odrevo-folder", "@drawing"}, 2, "", "is not an existing folder"},
-                    ExitCase{"DestinationMustExist", {"-d", "/nonexistent-odrevo-folder", "@drawing"}, 2, "", "is not an existing folder"},
+                    ExitCase{"ExtractToThatCannotBeMade", {"--extract-to=@drawing/sub", "@drawing"}, 2, "", "cannot be made"},
+                    ExitCase{"DestinationThatCannotBeMade", {"-d", "@drawing/sub", "@drawing"}, 2, "", "cannot be made"},
                     ExitCase{"MediaNeedsDestination", {"-m", "@drawing"}, 2, "", "option -m needs -d DIR"},
                     ExitCase{"Help", {"--help"}, 0, "Usage: odrevo-cli [-d DIR | --extract-to DIR] [-m] [--json] FILE...", ""},
                     ExitCase{"Version", {"--version"}, 0, "odrevo-cli " ODREVO_VERSION "\n", ""}),
@@ -154,6 +157,25 @@ TEST_F(OdrevoCliTest, ExistingPerFileFolderStopsBeforeAnythingIsWritten) {
   EXPECT_EQ(ReadFileBytes(scratch / "out/shapes_text.odg1/keep.txt"), BytesOf("mine"));
   EXPECT_EQ(ReadFileBytes(scratch / "out/other.txt"), BytesOf("mine too"));
   EXPECT_FALSE(FileExists(scratch / "out/shapes_text.odg0"));
+}
+
+// A missing -d or --extract-to folder is made with the folders above it, as unzip -d does, and the
+// command says so; one that would lie in the temporary working place is refused before it is made.
+TEST_F(OdrevoCliTest, MissingOutputFolderIsMadeAndSaid) {
+  for (const char* option : {"-d", "--extract-to"}) {
+    const std::string folder = scratch / (std::string("made") + option + "/a/b");
+    const CliRun run = RunCli(scratch, {option, folder, drawing});
+    EXPECT_EQ(run.status, 0) << option << run.out << run.err;
+    EXPECT_NE(run.err.find("made the folder " + folder + "."), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << option;
+    EXPECT_FALSE(std::filesystem::is_empty(folder)) << option;
+  }
+  const std::string temporary = scratch / ("odrevo-" + std::to_string(getuid()));
+  std::filesystem::create_directories(temporary);
+  const CliRun refused = RunCli(scratch, {"-d", temporary + "/new/out", drawing});
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_NE(refused.err.find("temporary working place"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(temporary + "/new"));
 }
 
 // Without --extract-to the command works in a folder of its own and removes it when it ends; a

@@ -105,6 +105,9 @@ SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const st
   SavedRow saved;
   saved.archive = JoinPath(destination, L"ODREP_" + savedName);
   workbench.AppendLogLine(path + L" saving of file starts....\r\n", kBlack);
+  // An earlier file of that name (not an input: those are passed over) is replaced; the log says so.
+  struct stat earlier {};
+  const bool replacing = ::lstat(ToFsPath(saved.archive).c_str(), &earlier) == 0;
   FolderZipper zipper;
   const ZipOutcome zipped = zipper.ZipFolder(sourceFolder, saved.archive);
   if (workbench.MediaChecked())
@@ -124,6 +127,8 @@ SavedRow SaveRow(WorkbenchSurface& workbench, const std::wstring& path, const st
     workbench.AppendLogLine(path + L" shares its name with a file saved before it; saved as " + saved.archive +
                                 L"....\r\n",
                             kBlack);
+  if (replacing)
+    workbench.AppendLogLine(path + L" replaced the earlier file " + saved.archive + L"....\r\n", kBlack);
   LogLeftOut(workbench, path, zipped.leftOut);
   workbench.AppendLogLine(path + L" saving of file done....\r\n", kGreen);
   saved.leftOut = zipped.leftOut;

@@ -232,4 +232,19 @@ TEST(CliHonestReports, NameThatClimbsOutIsSaidAndListedAsLost) {
   EXPECT_FALSE(std::filesystem::exists(scratch / "up.png"));
 }
 
+// An earlier ODREP_ file that is not an input is replaced, and the log says so.
+TEST(CliHonestReports, ReplacedEarlierFileIsSaid) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "out");
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Stored("Pictures/kept.png", BytesOf("kept"));
+  const std::string input = scratch / "d.odg";
+  WriteFileBytes(input, zip.bytes());
+  WriteFileBytes(scratch / "out/ODREP_d.odg", BytesOf("an older rescue"));
+  std::string log;
+  RunProgram({kCli, "-d", scratch / "out", input}, &log);
+  EXPECT_TRUE(Has(log, input + " replaced the earlier file " + (scratch / "out/ODREP_d.odg") + "....")) << log;
+}
+
 }  // namespace

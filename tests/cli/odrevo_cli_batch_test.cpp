@@ -160,10 +160,13 @@ TEST_F(CliBatchTest, ParallelRunWritesWhatOneAtATimeWrites) {
     Put(name, Drawing(name, i % 3 == 0 ? 400000 : 0));
     files.push_back(scratch / name);
   }
+  // Each run saves into a folder of its own: the second would otherwise replace the first's files and say so.
   const auto run = [&](const std::vector<std::string>& options) {
     std::vector<std::string> args = options;
+    const std::string out = scratch / ("out" + std::to_string(options.size()) + options.front());
+    std::filesystem::create_directories(out);
     args.push_back("-d");
-    args.push_back(scratch / "out");
+    args.push_back(out);
     args.insert(args.end(), files.begin(), files.end());
     return RunCliChild(scratch.path(), args);
   };

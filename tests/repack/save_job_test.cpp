@@ -319,6 +319,8 @@ TEST_F(SaveJobTest, MediaFolderThatIsNotOursIsRefusedAndTheArchiveKept) {
     std::filesystem::remove_all(media);
     std::filesystem::remove_all(elsewhere);
     std::filesystem::create_directory(elsewhere);
+    // The previous case's archives would be replaced, and the log would say so.
+    for (const char* saved : {"ODREP_d.odg", "ODREP_e.odg"}) std::filesystem::remove(At(saved));
     if (!c.plant()) continue;
     Reset(Destination());
     surface_->media = true;

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,7 +12,6 @@
 #include "cli/cli_child.h"
 #include "support/zip_parse.h"
 
-extern char** environ;
 
 namespace {
 
@@ -154,36 +151,14 @@ TEST_F(CliCarveTest, TermSignalEndsTheSearchCleanly) {
     ::close(fd);
     if (!sparse) GTEST_SKIP() << "the temporary file system cannot hold a large sparse file";
   }
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  const std::string cli = ODREVO_CLI_PATH;
-  std::vector<std::string> argv{cli, "--carve", "--json", "-d", scratch / "out", image};
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, cli.c_str(), &actions, nullptr, raw.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
   std::string out;
-  bool signalled = false;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (!signalled && out.find("\"offset\":0,") != std::string::npos && out.find('\n') != std::string::npos) {
-      ::kill(pid, SIGTERM);
-      signalled = true;
-    }
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const int status = RunProgramSignalled({ODREVO_CLI_PATH, "--carve", "--json", "-d", scratch / "out", image}, &out,
+                                         SIGTERM, [](const std::string& printed) {
+                                           return printed.find("\"offset\":0,") != std::string::npos &&
+                                                  printed.find('\n') != std::string::npos;
+                                         });
+  ASSERT_NE(status, -1) << "ended by a signal";
+  EXPECT_EQ(status, 128 + SIGTERM);
   EXPECT_TRUE(Has(out, "\"documents\":1,\"saved\":1,")) << out;
   EXPECT_TRUE(Has(out, "\"search_stopped\":true")) << out;
   EXPECT_TRUE(FileExists(Out("0.odt")));

@@ -208,36 +208,12 @@ TEST_P(CliStopSignalTest, StopsTheJobCleanly) {
     ::close(fd);
     if (!sparse) GTEST_SKIP() << "the temporary file system cannot hold a large sparse file";
   }
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<std::string> argv{kCli, big, drawing, drawing};
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, kCli.c_str(), &actions, nullptr, raw.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-
   std::string out;
-  bool signalled = false;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (!signalled && out.find(" file is open....\n") != std::string::npos) {
-      ::kill(pid, GetParam());
-      signalled = true;
-    }
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+  const int status = RunProgramSignalled({kCli, big, drawing, drawing}, &out, GetParam(), [](const std::string& printed) {
+    return printed.find(" file is open....\n") != std::string::npos;
+  });
+  ASSERT_NE(status, -1) << "ended by a signal";
+  EXPECT_EQ(status, 128 + GetParam());
   const std::string privateFolder = scratch / ("odrevo-" + std::to_string(getuid()));
   EXPECT_TRUE(!std::filesystem::exists(privateFolder) || std::filesystem::is_empty(privateFolder));
   EXPECT_EQ(out, OpenedLines(big) + big + " extraction of file failed. Please contact at " + kMail +

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,11 @@ Bytes NoiseBytes(std::size_t size, std::uint32_t seed) {
 }
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output) {
+  return RunProgramSignalled(argv, output, 0, nullptr);
+}
+
+int RunProgramSignalled(const std::vector<std::string>& argv, std::string* output, int signal,
+                        const std::function<bool(const std::string&)>& when) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -97,8 +103,15 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   std::string captured;
+  bool signalled = false;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) captured.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    captured.append(buffer, static_cast<std::size_t>(n));
+    if (rc == 0 && when && !signalled && when(captured)) {
+      kill(pid, signal);
+      signalled = true;
+    }
+  }
   close(pipeFds[0]);
   if (rc != 0) return -1;
   int status = 0;

@@ -2,6 +2,7 @@
 // Helpers shared by the test programs of every layer.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,5 +49,8 @@ Bytes NoiseBytes(std::size_t size, std::uint32_t seed = 1);
 // Runs a program (no shell) and returns its exit status (-1 when it could not be started); its
 // stdout is captured into `output` when given.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+// The same, sending `signal` to the program once `when` holds for what it has printed so far.
+int RunProgramSignalled(const std::vector<std::string>& argv, std::string* output, int signal,
+                        const std::function<bool(const std::string&)>& when);
 // True when `program` is found on PATH.
 bool HaveProgram(const std::string& program);

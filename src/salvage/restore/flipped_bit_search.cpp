@@ -367,6 +367,14 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
     return trial.Restores(bit, NearestBefore(survey, bit));
   };
 
+  // True when the search ends at `bit`: its flip restores the stream, or the turns are used up.
+  auto takeTurn = [&](std::uint64_t bit) {
+    const Turn turn = next();
+    if (turn != Turn::Try) return turn == Turn::Stop;
+    if (!tryBit(bit)) return false;
+    result.bit = bit;
+    return true;
+  };
   std::vector<BitRange> headers;
   for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
     const std::uint64_t begin = block->snapshot.firstOpenBit();
@@ -374,25 +382,12 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
                                         survey.damageBit, begin + kLongestHeaderBits});
     if (begin >= end) continue;
     headers.push_back({begin, end});
-    for (std::uint64_t bit = begin; bit < end; ++bit) {
-      const Turn turn = next();
-      if (turn == Turn::Stop) return result;
-      if (turn == Turn::Skip) continue;
-      if (tryBit(bit)) {
-        result.bit = bit;
-        return result;
-      }
-    }
+    for (std::uint64_t bit = begin; bit < end; ++bit)
+      if (takeTurn(bit)) return result;
   }
   for (std::uint64_t bit = survey.damageBit; bit-- > 0;) {
     if (std::any_of(headers.begin(), headers.end(), [&](const BitRange& r) { return r.Holds(bit); })) continue;
-    const Turn turn = next();
-    if (turn == Turn::Stop) return result;
-    if (turn == Turn::Skip) continue;
-    if (tryBit(bit)) {
-      result.bit = bit;
-      return result;
-    }
+    if (takeTurn(bit)) return result;
   }
   return result;
 }

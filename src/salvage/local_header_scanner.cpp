@@ -130,7 +130,9 @@ bool SettleCompressedSize(ScanReader& reader, std::uint64_t dataOffset, const Ma
   if (claimed && end >= dataOffset && DataEndLandsOnRecord(reader, dataOffset, end, descriptorFlag)) return true;
   const std::optional<std::uint64_t> next = FindDataEnd(reader, dataOffset, descriptorFlag, frame);
   if (!next) return false;
-  if (claimed && StoredDataIsWhole(reader, dataOffset, *next, frame, h)) return true;
+  if (claimed && (StoredDataIsWhole(reader, dataOffset, *next, frame, h) ||
+                  StoredDataIsDamagedAtItsSize(reader, dataOffset, *next, frame, h)))
+    return true;
   if (!frame.IsProcessing()) return false;
   h.sizeFound = true;
   h.sizes.compressed = *next - dataOffset;

@@ -51,21 +51,6 @@ Bytes PictureBytes(int side) {
   return picture;
 }
 
-// The stream's output, or nothing when it does not end as a stream should.
-Bytes Inflated(const Bytes& compressed) {
-  Bytes out(1 << 22);
-  z_stream z{};
-  inflateInit2(&z, -MAX_WBITS);
-  z.next_in = const_cast<std::uint8_t*>(compressed.data());
-  z.avail_in = static_cast<uInt>(compressed.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
-  out.resize(ended ? z.total_out : 0);
-  inflateEnd(&z);
-  return out;
-}
-
 // ---- Stored data: the syndrome alone names the bit.
 
 struct SyndromeCase {
@@ -152,7 +137,7 @@ TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
   const Bytes stream = RawDeflate(plain);
   Bytes damaged = stream;
   FlipBit(damaged, ChosenBit(stream, c));
-  ASSERT_NE(Inflated(damaged), plain);
+  ASSERT_NE(RawInflate(damaged), plain);
 
   RestoreBudget budget(nullptr, WorkOnlyLimits());
   EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
@@ -162,7 +147,7 @@ TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
   EXPECT_EQ(damaged, before) << "the search leaves the data as it found it";
   ASSERT_TRUE(found.bit.has_value()) << "tries: " << allowance.tries() << " damage at bit " << found.damageBit;
   FlipBit(damaged, *found.bit);
-  EXPECT_EQ(Inflated(damaged), plain);
+  EXPECT_EQ(RawInflate(damaged), plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +198,7 @@ TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
   Bytes damaged = stream;
   FlipBit(damaged, firstBit);
   FlipBit(damaged, secondBit);
-  ASSERT_NE(Inflated(damaged), plain);
+  ASSERT_NE(RawInflate(damaged), plain);
 
   RestoreBudget budget(nullptr, WorkOnlyLimits());
   EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
@@ -223,7 +208,7 @@ TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
   EXPECT_EQ(*found.secondBit, secondBit);
   FlipBit(damaged, *found.bit);
   FlipBit(damaged, *found.secondBit);
-  EXPECT_EQ(Inflated(damaged), plain);
+  EXPECT_EQ(RawInflate(damaged), plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -168,10 +168,10 @@ struct ManyTriesCase {
 
 void PrintTo(const ManyTriesCase& c, std::ostream* out) { *out << c.title; }
 
-// Both far cases lie beyond kTriesProvedByCrcAlone tries, the near one well within them.
+// The far flips lie beyond the candidates tried nearest the end, the near one among them.
 const ManyTriesCase kManyTriesCases[] = {
-    {"PictureAfterManyTriesIsProvedByItsOwnChecks", true, 67'000, true},
-    {"NoiseAfterManyTriesIsKeptAsFound", false, 67'000, false},
+    {"PictureAfterManyTriesIsProvedByItsOwnChecks", true, 80'000, true},
+    {"NoiseAfterManyTriesIsKeptAsFound", false, 80'000, false},
     {"NoiseAfterFewTriesIsProvedByItsCrc", false, 2'000, true},
 };
 
@@ -181,11 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeflatedAfterManyTries, testing::ValuesIn(kManyT
                          [](const testing::TestParamInfo<ManyTriesCase>& info) { return std::string(info.param.title); });
 
 // Deflated without compression, the bytes lie in the stream as they are: a flipped bit among them
-// shows nowhere before the stream's end, and the search, trying the bits before that end nearest
-// first, meets it only after about as many tries as it lies back.
+// shows nowhere before the stream's end. The search tries the bits nearest that end first; a flip
+// further back is found by weighing every flip of the stream against the CRC-32 at once, each a try,
+// eight for every byte: 160,000 of them here, beyond the tries the CRC-32 alone proves.
 TEST_P(DeflatedAfterManyTries, IsRestoredOnlyWithTheSecondProofBeyondTheTriesTheCrcProves) {
   const ManyTriesCase& c = GetParam();
-  constexpr std::size_t kSize = 12u << 20;  // the default allowance of work reaches that far back
+  constexpr std::size_t kSize = 20'000;
   const Bytes plain = c.picture ? PngOfSize(kSize) : NoiseBytes(kSize, 12);
   const Bytes packed = RawDeflate(plain, 0);
   Bytes damaged = packed;

@@ -1,13 +1,43 @@
 // The screening decoder on any stream: it must stay within its output limit and stop soon after its data, and a copy
 // taken halfway and given a flipped bit must decode exactly as the flipped stream does from its start
-// (the search relies on both). Input: a rules byte (bit 0: matches extended, bit 1: XML text), a
-// two-byte place for the flipped bit, then the stream.
+// (the search relies on both). The syndrome's pass, given that flipped stream and what the stream as
+// it was inflates to, must name only a bit whose flip gives exactly that back. Input: a rules byte (bit
+// 0: matches extended, bit 1: XML text), a two-byte place for the flipped bit, then the stream.
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "salvage/restore/screening_decoder.h"
+#include "salvage/restore/syndrome_flip.h"
+
+namespace {
+
+// The CRC-32 and size of what zlib inflates `stream` to, when it ends within `limit` bytes.
+std::optional<ExpectedOutput> Inflated(const std::vector<std::uint8_t>& stream, std::uint64_t limit) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+  std::vector<std::uint8_t> out(64 * 1024);
+  z.next_in = const_cast<std::uint8_t*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  std::uint32_t crc = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK && z.total_out <= limit) {
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    crc = static_cast<std::uint32_t>(crc32(crc, out.data(), static_cast<uInt>(out.size() - z.avail_out)));
+  }
+  const std::uint64_t size = z.total_out;
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END || size > limit) return std::nullopt;
+  return ExpectedOutput{crc, size, false};
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -36,5 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (copyStop != startStop || fromCopy.position() != fromStart.position() ||
       fromCopy.outputSize() != fromStart.outputSize())
     std::abort();
+
+  // `stream` is now the flipped one; what the stream as it was gives is the output expected.
+  stream[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
+  const std::optional<ExpectedOutput> expected = Inflated(stream, rules.outputLimit);
+  stream[flip / 8] ^= static_cast<std::uint8_t>(1u << (flip % 8));
+  if (!expected || expected->size == 0) return 0;
+  RestoreBudget budget(nullptr);
+  EntryAllowance allowance = budget.ForEntry(stream.size(), expected->size);
+  const std::optional<std::uint64_t> named = FindFlipFromSyndrome(stream, *expected, allowance);
+  if (!named) return 0;
+  if (*named >= bits) std::abort();
+  stream[*named / 8] ^= static_cast<std::uint8_t>(1u << (*named % 8));
+  const std::optional<ExpectedOutput> restored = Inflated(stream, rules.outputLimit);
+  if (!restored || restored->crc32 != expected->crc32 || restored->size != expected->size) std::abort();
   return 0;
 }

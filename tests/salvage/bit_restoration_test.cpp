@@ -51,21 +51,6 @@ Bytes PictureBytes(int side) {
   return picture;
 }
 
-// The stream's output, or nothing when it does not end as a stream should.
-Bytes Inflated(const Bytes& compressed) {
-  Bytes out(1 << 22);
-  z_stream z{};
-  inflateInit2(&z, -MAX_WBITS);
-  z.next_in = const_cast<std::uint8_t*>(compressed.data());
-  z.avail_in = static_cast<uInt>(compressed.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
-  out.resize(ended ? z.total_out : 0);
-  inflateEnd(&z);
-  return out;
-}
-
 // ---- Stored data: the syndrome alone names the bit.
 
 struct SyndromeCase {

@@ -1,7 +1,10 @@
 #pragma once
 // A slow, plain DEFLATE decoder that tells where each piece of a stream lies: block headers, literals,
 // lengths, distances and end-of-block codes, as bit ranges. Tests use it to flip a bit in exactly the
-// kind of code they mean. Header-only, because the layer's test program is made of its *_test.cpp files.
+// kind of code they mean; and zlib's inflate of a whole stream to judge the result. Header-only, because
+// the layer's test program is made of its *_test.cpp files.
+
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -138,4 +141,19 @@ inline std::vector<TracedPiece> TraceDeflate(const Bytes& in) {
     }
   }
   return pieces;
+}
+
+// The stream's output inflated by zlib, or nothing when it does not end as a stream should.
+inline Bytes Inflated(const Bytes& compressed) {
+  Bytes out(1 << 22);
+  z_stream z{};
+  inflateInit2(&z, -MAX_WBITS);
+  z.next_in = const_cast<std::uint8_t*>(compressed.data());
+  z.avail_in = static_cast<uInt>(compressed.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(ended ? z.total_out : 0);
+  inflateEnd(&z);
+  return out;
 }

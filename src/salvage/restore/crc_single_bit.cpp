@@ -1,33 +1,11 @@
 #include "salvage/restore/crc_single_bit.h"
 
-#include <array>
+#include "salvage/restore/crc32_tables.h"
 
 namespace {
 
-constexpr std::uint32_t kReflectedPolynomial = 0xEDB88320u;
-
-// The byte-wise table of the reflected CRC-32, and its inverse by the table's top byte: the top bytes of
-// the 256 entries are all different, which is what lets a zero-byte step be undone.
-struct CrcTables {
-  std::array<std::uint32_t, 256> step{};
-  std::array<std::uint8_t, 256> indexOfTopByte{};
-  constexpr CrcTables() {
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? kReflectedPolynomial ^ (c >> 1) : c >> 1;
-      step[n] = c;
-      indexOfTopByte[c >> 24] = static_cast<std::uint8_t>(n);
-    }
-  }
-};
-
-constexpr CrcTables kTables;
-
-// One zero byte through the CRC register undone: the register it came from.
-std::uint32_t UndoZeroByte(std::uint32_t after) {
-  const std::uint8_t low = kTables.indexOfTopByte[after >> 24];
-  return ((after ^ kTables.step[low]) << 8) | low;
-}
+using crc32_tables::kTables;
+using crc32_tables::UndoZeroByte;
 
 bool IsSingleBit(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 

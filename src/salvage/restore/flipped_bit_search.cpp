@@ -10,6 +10,7 @@
 
 #include "salvage/restore/compressor_conformity.h"
 #include "salvage/restore/screening_decoder.h"
+#include "salvage/restore/syndrome_flip.h"
 #include "salvage/restore/xml_bytes.h"
 
 namespace {
@@ -442,13 +443,30 @@ FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const Expect
   // damage, then two, then one flip anywhere before the sign.
   FlipSearchResult one = FindOneFlip(compressed, expected, allowance, {0, kNearCandidates});
   if (one.bit || one.alreadyIntact || allowance.exhausted()) return one;
+  // A stream that breaks no rule and inflates to its end, only its CRC-32 (or size) wrong, shows no sign
+  // of damage to search back from: one pass over it weighs every flip that keeps its bits aligned at
+  // once. Where a rule is broken, the search from there comes first: the pass's many candidates would
+  // bring a flip it finds nearer the second proof's threshold.
+  const bool ruleBroken = FirstNonconformingBit(compressed, compressed.size() * 8).has_value();
+  auto fromSyndrome = [&]() -> std::optional<FlipSearchResult> {
+    const std::optional<std::uint64_t> bit = FindFlipFromSyndrome(compressed, expected, allowance);
+    CandidateTrial trial(compressed, expected, allowance);
+    if (bit && allowance.Try() && trial.Restores(*bit, Snapshot{})) return FlipSearchResult{bit, {}, false, one.damageBit};
+    return std::nullopt;
+  };
+  if (!ruleBroken)
+    if (const std::optional<FlipSearchResult> found = fromSyndrome()) return *found;
+  if (allowance.exhausted()) return one;
   FlipSearchResult two = FindTwoFlips(compressed, expected, allowance);
   two.damageBit = one.damageBit;
   if (two.bit || allowance.exhausted()) return two;
   one = FindOneFlip(compressed, expected, allowance, {kNearCandidates, UINT64_MAX});
   if (one.bit || one.alreadyIntact || allowance.exhausted()) return one;
+  if (ruleBroken)
+    if (const std::optional<FlipSearchResult> found = fromSyndrome()) return *found;
+  if (allowance.exhausted()) return one;
   // A writer that does not always extend its matches breaks the rule where nothing is damaged: then
   // the bits after that place get their turn, candidates no longer held to it.
-  if (!FirstNonconformingBit(compressed, compressed.size() * 8)) return one;
+  if (!ruleBroken) return one;
   return SearchBefore(compressed, compressed.size(), expected, false, allowance, {});
 }

@@ -17,6 +17,10 @@
 // never holds. Before that, the screening decoder (screening_decoder.h) decodes the candidate from its
 // own nearest copy and drops most wrong ones within a few symbols; zlib proves only what it lets by.
 //
+// A stream that inflates to its end at the right size with only its CRC-32 wrong, and whose flip is not
+// among the candidates nearest its sign of damage, is then weighed in one pass against every flip that
+// keeps its bits aligned (syndrome_flip.h).
+//
 // Two flips: when no single bit restores the stream, a candidate for the first flip is kept when the
 // stream with it undone breaks no rule until well past the damaged stream's first sign; the second is
 // then searched for as one flip in that stream. The same allowance bounds both.

@@ -36,16 +36,16 @@ EntryAllowance RestoreBudget::ForEntry(std::uint64_t compressedSize, std::uint64
                         std::min(work, Left(l.fileWork, workSpent_)), deadline);
 }
 
-bool EntryAllowance::Try() {
+bool EntryAllowance::Try(std::uint64_t count) {
   if (exhausted_) return false;
   // The clock is read before every try: the safety net must hold even for one long try.
-  if (tries_ >= maxTries_ || work_ >= maxWork_ || !budget_.running() ||
+  if (count > maxTries_ - std::min(tries_, maxTries_) || work_ >= maxWork_ || !budget_.running() ||
       std::chrono::steady_clock::now() >= deadline_) {
     exhausted_ = true;
     return false;
   }
-  ++tries_;
-  ++budget_.triesSpent_;
+  tries_ += count;
+  budget_.triesSpent_ += count;
   return true;
 }
 

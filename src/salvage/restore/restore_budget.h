@@ -33,11 +33,11 @@ RestoreLimits SmallRestoreLimits();
 
 class RestoreBudget;
 
-// One entry's share. Try() counts a candidate and says whether it may be tried; Spend() counts the
+// One entry's share. Try() counts a candidate (or `count` of them) and says whether it may be tried; Spend() counts the
 // work a try or a first pass over the stream did, and ends the allowance once it is all spent.
 class EntryAllowance {
  public:
-  bool Try();
+  bool Try(std::uint64_t count = 1);
   void Spend(std::uint64_t work);
   // Whether work that is not a try (the first pass over the stream) may go on: no Stop, and the
   // safety net's time left.

@@ -1,5 +1,6 @@
 #include "salvage/restore/screening_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "salvage/restore/xml_bytes.h"
@@ -144,6 +145,10 @@ ScreenStop ScreeningDecoder::Run(std::uint64_t stopBit) {
         step = StartBlock();
         break;
       case State::Stored:
+        if (observer_) {
+          DecodedSymbol stored{position_, outputSize_, 8, true, static_cast<std::uint8_t>(Peek(8))};
+          observer_->Decoded(stored, *this);
+        }
         step = Put(static_cast<std::uint8_t>(Take(8)));
         if (--storedLeft_ == 0) state_ = lastBlock_ ? State::Done : State::BlockStart;
         break;
@@ -218,11 +223,17 @@ ScreenStop ScreeningDecoder::StartBlock() {
 
 ScreenStop ScreeningDecoder::DecodeSymbol() {
   const Code& literals = codes_->literals;
+  DecodedSymbol seen{position_, outputSize_};
   const std::uint16_t entry = literals.Entry(Peek(literals.bits()));
   if ((entry & 15) == 0) return ScreenStop::InvalidCode;
   Drop(entry & 15);
   const unsigned symbol = entry >> 4;
-  if (symbol < 256) return Put(static_cast<std::uint8_t>(symbol));
+  seen.codeBits = entry & 15;
+  if (symbol < 256) {
+    seen.byte = static_cast<std::uint8_t>(symbol);
+    if (observer_) observer_->Decoded(seen, *this);
+    return Put(static_cast<std::uint8_t>(symbol));
+  }
   if (symbol == 256) {
     state_ = lastBlock_ ? State::Done : State::BlockStart;
     return ScreenStop::Reached;
@@ -231,13 +242,50 @@ ScreenStop ScreeningDecoder::DecodeSymbol() {
   const unsigned index = symbol - 257;
   const unsigned length = kLengthBase[index] + Take(kLengthExtra[index]);
   const Code& distances = codes_->distances;
+  seen.distanceBit = position_;
   const std::uint16_t distanceEntry = distances.Entry(Peek(distances.bits()));
   if ((distanceEntry & 15) == 0) return ScreenStop::InvalidCode;
   Drop(distanceEntry & 15);
   const unsigned d = distanceEntry >> 4;
   if (d > 29) return ScreenStop::InvalidCode;
-  return Copy(length, kDistanceBase[d] + Take(kDistanceExtra[d]));
+  const unsigned distance = kDistanceBase[d] + Take(kDistanceExtra[d]);
+  if (observer_) {
+    seen.length = length;
+    seen.distance = distance;
+    seen.distanceCodeBits = distanceEntry & 15;
+    seen.distanceSymbol = d;
+    observer_->Decoded(seen, *this);
+  }
+  return Copy(length, distance);
 }
+
+std::uint32_t ScreeningDecoder::BitsAt(std::uint64_t from, unsigned count, std::uint64_t flipped) const {
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::uint64_t bit = from + i;
+    const std::uint32_t b = bit / 8 < stream_.size() ? (stream_[bit / 8] >> (bit % 8)) & 1u : 0u;
+    value |= (b ^ (bit == flipped ? 1u : 0u)) << i;
+  }
+  return value;
+}
+
+std::uint16_t ScreeningDecoder::LiteralCodeAt(std::uint64_t bit, std::uint64_t flipped) const {
+  if (state_ != State::Coded || !codes_) return 0;
+  return codes_->literals.Entry(BitsAt(bit, codes_->literals.bits(), flipped));
+}
+
+std::uint16_t ScreeningDecoder::DistanceCodeAt(std::uint64_t bit, std::uint64_t flipped) const {
+  if (state_ != State::Coded || !codes_) return 0;
+  return codes_->distances.Entry(BitsAt(bit, codes_->distances.bits(), flipped));
+}
+
+void ScreeningDecoder::AppendRecentOutput(std::vector<std::uint8_t>& into) const {
+  const std::uint64_t count = std::min<std::uint64_t>(outputSize_, kWindow);
+  for (std::uint64_t at = outputSize_ - count; at < outputSize_; ++at) into.push_back(window_[at & kWindowMask]);
+}
+
+unsigned DistanceBase(unsigned symbol) { return kDistanceBase[symbol]; }
+unsigned DistanceExtraBits(unsigned symbol) { return kDistanceExtra[symbol]; }
 
 ScreenStop ScreeningDecoder::Put(std::uint8_t byte) {
   if (outputSize_ >= rules_.outputLimit) return ScreenStop::TooLong;

@@ -25,6 +25,29 @@ struct ScreenRules {
   bool xmlText = false;                    // bytes UTF-8 XML never holds break the rules
 };
 
+class ScreeningDecoder;
+
+// One symbol as decoded, for an observer that follows the decoder (see ScreeningDecoder::Observe).
+struct DecodedSymbol {
+  std::uint64_t bit = 0;              // its code's first bit (a stored byte's first bit)
+  std::uint64_t outputAt = 0;         // where its output begins
+  unsigned codeBits = 0;              // the literal/length code's length; 8 for a stored byte
+  bool stored = false;                // a byte of a stored block
+  std::uint8_t byte = 0;              // a literal's (or stored) byte
+  unsigned length = 1;                // a match's length; 1 for a literal
+  unsigned distance = 0;              // a match's distance; 0 for a literal
+  std::uint64_t distanceBit = 0;      // a match's distance code's first bit
+  unsigned distanceCodeBits = 0;      // and its length
+  unsigned distanceSymbol = 0;
+};
+
+class SymbolObserver {
+ public:
+  virtual ~SymbolObserver() = default;
+  // Called before the symbol's output is checked against the rules. `decoder` stands in its block.
+  virtual void Decoded(const DecodedSymbol& symbol, const ScreeningDecoder& decoder) = 0;
+};
+
 enum class ScreenStop {
   Reached,      // decoded up to the bit asked for, nothing broken
   StreamEnd,    // the last block ended, nothing broken (the output's size is for the caller to judge)
@@ -50,6 +73,20 @@ class ScreeningDecoder {
   // True when this decoder, its flipped bit behind it, stands where `other` stands in the same state
   // (block, tables, window, the match before): from here on it decodes exactly as `other` does.
   bool SameStateAs(const ScreeningDecoder& other) const;
+
+  // From now on every symbol decoded is shown to `observer` (null: none); copies share it.
+  void Observe(SymbolObserver* observer) { observer_ = observer; }
+
+  // What the current block's literal/length (or distance) code reads at bit `bit` of the stream with bit
+  // `flipped` flipped: symbol << 4 | code length, 0 for a bit pattern no code has (or no coded block).
+  std::uint16_t LiteralCodeAt(std::uint64_t bit, std::uint64_t flipped) const;
+  std::uint16_t DistanceCodeAt(std::uint64_t bit, std::uint64_t flipped) const;
+  // `count` (at most 16) bits of the stream from bit `bit` on, the first in the lowest place, bit
+  // `flipped` flipped; zeros past its end.
+  std::uint32_t BitsAt(std::uint64_t bit, unsigned count, std::uint64_t flipped) const;
+
+  // The last min(32 KiB, output size) bytes of output, oldest first, appended to `into`.
+  void AppendRecentOutput(std::vector<std::uint8_t>& into) const;
 
   // The next bit to decode, and the output so far.
   std::uint64_t position() const { return position_; }
@@ -85,4 +122,9 @@ class ScreeningDecoder {
   std::uint64_t outputSize_ = 0;
   bool guarded_ = false;
   std::uint8_t forbidden_ = 0;
+  SymbolObserver* observer_ = nullptr;
 };
+
+// The distance symbols' base distances and extra bits.
+unsigned DistanceBase(unsigned symbol);
+unsigned DistanceExtraBits(unsigned symbol);

@@ -1,21 +1,29 @@
 // The search for one flipped bit: its cost per damaged entry of 100 KiB, 1 MiB and 16 MiB of drawing
 // XML (one bit flipped at places spread over the compressed data, one place per repetition; the
-// median and the worst over the repetitions are the figures), and what a hostile file costs: entries
-// of random bytes whose headers claim deflated data with a CRC-32.
+// median and the worst over the repetitions are the figures), alone and with a thread keeping the
+// other core busy (the work budget makes the restored count the same; only the time may differ);
+// what a hostile file costs: entries of random bytes whose headers claim deflated data with a CRC-32;
+// and what one try costs: the screening decoder from its nearest copy against zlib re-inflating from
+// its nearest snapshot to the stream's end, as a try without the screen would.
 //
 //   build/bench/bit_restore_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+//   build/bench/bit_restore_bench --benchmark_filter=Tries
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "raw_deflate.h"
 #include "salvage/restore/flipped_bit_search.h"
+#include "salvage/restore/screening_decoder.h"
 
 namespace {
 
@@ -38,6 +46,27 @@ Bytes DrawingXml(std::size_t size) {
 
 double Worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
+// A thread that keeps one core busy while it lives (the bench's "other core busy" column).
+class BusyCore {
+ public:
+  explicit BusyCore(bool busy) {
+    if (!busy) return;
+    thread_ = std::thread([this] {
+      std::uint64_t x = 1;
+      while (!stop_.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1;
+      benchmark::DoNotOptimize(x);
+    });
+  }
+  ~BusyCore() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // One repetition, one damaged entry: the bit flipped moves through the stream from repetition to
 // repetition (a prime stride, so the places spread over the compressed data).
 void BM_SearchPerDamagedEntry(benchmark::State& state) {
@@ -59,6 +88,7 @@ void BM_SearchPerDamagedEntry(benchmark::State& state) {
   Bytes damaged = stream;
   damaged[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
   double restored = 0, tries = 0;
+  const BusyCore busy(state.range(1) != 0);
   for (auto _ : state) {
     RestoreBudget budget(nullptr);
     EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
@@ -71,9 +101,8 @@ void BM_SearchPerDamagedEntry(benchmark::State& state) {
   state.counters["compressed_KiB"] = static_cast<double>(stream.size()) / 1024;
 }
 BENCHMARK(BM_SearchPerDamagedEntry)
-    ->Arg(100 << 10)
-    ->Arg(1 << 20)
-    ->Arg(16 << 20)
+    ->ArgNames({"size", "other_core_busy"})
+    ->ArgsProduct({{100 << 10, 1 << 20, 16 << 20}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("worst", Worst);
@@ -100,6 +129,93 @@ void BM_HostileFile(benchmark::State& state) {
   state.counters["tries"] = tries;
 }
 BENCHMARK(BM_HostileFile)->Arg(1)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One megabyte of drawing XML and its stream; the tries below flip bits spread over it.
+struct TriedStream {
+  Bytes plain = DrawingXml(1 << 20);
+  Bytes stream = RawDeflate(plain);
+  std::uint64_t Bit(std::uint64_t turn) const { return (turn * 7919 * 61) % (stream.size() * 8 - 64) + 32; }
+};
+
+const TriedStream& Tried() {
+  static const TriedStream tried;
+  return tried;
+}
+
+// A try by the screen: from its copy nearest before the bit (copies every 4 Kbit, as the search keeps
+// them), decoded with the bit flipped until a rule breaks or 4 Kbit past the bit.
+void BM_TriesScreened(benchmark::State& state) {
+  const TriedStream& t = Tried();
+  const ScreenRules rules{t.plain.size(), true, true};
+  std::vector<ScreeningDecoder> copies{ScreeningDecoder(t.stream, rules)};
+  for (ScreeningDecoder d = copies.front(); d.Run(d.position() + 4096) == ScreenStop::Reached;) copies.push_back(d);
+  ScreeningDecoder scratch = copies.front();
+  std::uint64_t turn = 0;
+  for (auto _ : state) {
+    const std::uint64_t bit = t.Bit(turn++);
+    auto after = std::upper_bound(copies.begin(), copies.end(), bit,
+                                  [](std::uint64_t b, const ScreeningDecoder& d) { return b < d.position(); });
+    scratch = *std::prev(after);
+    scratch.FlipBit(bit);
+    benchmark::DoNotOptimize(scratch.Run(bit + 4096));
+  }
+  state.counters["tries_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TriesScreened)->Unit(benchmark::kMicrosecond);
+
+// A try by zlib: from its snapshot nearest before the bit's byte (every 2 KiB of input, as the search
+// keeps them), the stream with the bit flipped inflated to its end or its first error.
+void BM_TriesZlib(benchmark::State& state) {
+  const TriedStream& t = Tried();
+  struct Snapshot {
+    std::shared_ptr<z_stream> z;
+    std::uint64_t inputBytes;
+  };
+  auto release = [](z_stream* z) {
+    inflateEnd(z);
+    delete z;
+  };
+  std::vector<Snapshot> snapshots;
+  Bytes out(64 << 10), flipped = t.stream;
+  {
+    std::shared_ptr<z_stream> z(new z_stream{}, release);
+    inflateInit2(z.get(), -MAX_WBITS);
+    for (std::uint64_t at = 0; at < t.stream.size(); at += 2048) {
+      std::shared_ptr<z_stream> copy(new z_stream{}, release);
+      inflateCopy(copy.get(), z.get());
+      snapshots.push_back({copy, z->total_in});
+      z->next_in = const_cast<std::uint8_t*>(t.stream.data()) + at;
+      z->avail_in = static_cast<uInt>(std::min<std::uint64_t>(2048, t.stream.size() - at));
+      while (z->avail_in > 0) {
+        z->next_out = out.data();
+        z->avail_out = static_cast<uInt>(out.size());
+        if (inflate(z.get(), Z_NO_FLUSH) != Z_OK) break;
+      }
+    }
+  }
+  std::uint64_t turn = 0;
+  for (auto _ : state) {
+    const std::uint64_t bit = t.Bit(turn++);
+    auto after = std::upper_bound(snapshots.begin(), snapshots.end(), bit / 8,
+                                  [](std::uint64_t byte, const Snapshot& s) { return byte < s.inputBytes; });
+    const Snapshot& from = *std::prev(after);
+    z_stream z{};
+    inflateCopy(&z, from.z.get());
+    flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    z.next_in = flipped.data() + from.inputBytes;
+    z.avail_in = static_cast<uInt>(flipped.size() - from.inputBytes);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      rc = inflate(&z, Z_NO_FLUSH);
+    }
+    flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    inflateEnd(&z);
+  }
+  state.counters["tries_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TriesZlib)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -49,17 +49,16 @@ void WalkFolderFiles(const std::wstring& folder, const FolderVisitor& visitor) {
 
 std::vector<std::string> ListPackageParts(const std::wstring& folder) {
   std::vector<std::string> parts;
-  std::string part;
-  WalkFolderFiles(folder, {[&](const std::wstring& path) {
-                             if (ToLatin1(std::wstring_view(path).substr(folder.size() + 1), part))
-                               parts.push_back(part);
-                           },
-                           {}});
+  WalkFolderFiles(folder, {[&](const std::wstring& path) { parts.push_back(PartNameOfPath(folder, path)); }, {}});
   return parts;
 }
 
+std::string PartNameOfPath(const std::wstring& folder, std::wstring_view path) {
+  return ToUtf8(path.substr(std::min(path.size(), folder.size() + 1)));
+}
+
 std::wstring PartPath(const std::wstring& folder, std::string_view part) {
-  return JoinPath(folder, FromLatin1(part));
+  return JoinPath(folder, FromUtf8(part));
 }
 
 bool PathExists(const std::wstring& path) {

@@ -1,11 +1,12 @@
 #pragma once
 // The files of a per-file folder seen as the parts of a package.
 //
-// A part name is the entry name the new archive will carry, as bytes with '/' separators. Extraction
-// turns each byte of a salvaged name into one character and the archive writer turns each character
-// back into one byte, so a folder name on disk maps to its part name through ToLatin1(FromUtf8(...)).
-// Those bytes are what a manifest's full-path or an xlink:href spells (UTF-8 in a LibreOffice package),
-// so part names compare with XML attribute values directly.
+// A part name is the entry name the new archive will carry, as bytes with '/' separators. A file on
+// disk is named by exactly those bytes (extraction reads a salvaged name as UTF-8 and keeps any byte
+// that is not as itself, archive/wide_text.h), so a name below the folder and its part name are one
+// byte string: ToUtf8 of the one is the other. Those bytes are what a manifest's full-path or an
+// xlink:href spells (UTF-8 in a LibreOffice package), so part names compare with XML attribute values
+// directly.
 
 #include <cstddef>
 #include <functional>
@@ -24,8 +25,11 @@ struct FolderVisitor {
 // files are passed over (a link could lead out of the folder, a pipe would block a reader).
 void WalkFolderFiles(const std::wstring& folder, const FolderVisitor& visitor);
 
-// Every regular file below `folder` as a part name, in walk order; a name with no byte form is left out.
+// Every regular file below `folder` as a part name, in walk order.
 std::vector<std::string> ListPackageParts(const std::wstring& folder);
+
+// The part name of the file at `path`, a path below `folder` as the walk gives it.
+std::string PartNameOfPath(const std::wstring& folder, std::wstring_view path);
 
 // The wide path of part `part` inside `folder`.
 std::wstring PartPath(const std::wstring& folder, std::string_view part);

@@ -108,20 +108,21 @@ ZipOutcome FolderZipper::ZipFolder(const std::wstring& folder, const std::wstrin
 bool FolderZipper::AddFile(ArchiveWriter writer, const std::wstring& name, const std::wstring& path,
                            ZipOutcome& outcome, std::vector<std::string>& packedParts) {
   errno = 0;
-  std::string part;
-  const bool named = ToLatin1(name, part);
+  // The file's name below the folder is the part's own bytes; the writer stores one byte per character.
+  std::string part = ToUtf8(name);
+  const std::wstring stored = FromLatin1(part);
   // An encrypted part goes in stored, as LibreOffice writes it: its bytes were compressed before they
   // were encrypted, and compressing them again would only wrap them in a layer LibreOffice does not
   // expect.
-  const bool plainStored = name == kMimetype || (named && lockedParts_.contains(part));
-  const std::int32_t code = plainStored ? ArchiveWriterAddPlainStored(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE)
-                                        : ArchiveWriterAdd(writer, name.c_str(), path.c_str(), 0, AW_FROM_FILE);
+  const bool plainStored = name == kMimetype || lockedParts_.contains(part);
+  const std::int32_t code = plainStored ? ArchiveWriterAddPlainStored(writer, stored.c_str(), path.c_str(), 0, AW_FROM_FILE)
+                                        : ArchiveWriterAdd(writer, stored.c_str(), path.c_str(), 0, AW_FROM_FILE);
   const int error = errno;
   if (code != AW_OK) {
     outcome.leftOut.push_back({name, FailureText(code, error)});
     return false;
   }
-  if (named) packedParts.push_back(std::move(part));
+  packedParts.push_back(std::move(part));
   return true;
 }
 

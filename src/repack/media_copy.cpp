@@ -43,9 +43,7 @@ bool CopyMediaFiles(const std::wstring& sourceFolder, int mediaFolderFd, std::ws
   // An encrypted picture is no picture anyone can look at outside its package.
   const std::map<std::string, PartEncryption> locked = ReadLockedParts(sourceFolder);
   const auto isLocked = [&](const std::wstring& path) {
-    std::string part;
-    return !locked.empty() && path.size() > sourceFolder.size() &&
-           ToLatin1(path.substr(sourceFolder.size() + 1), part) && locked.contains(part);
+    return !locked.empty() && locked.contains(PartNameOfPath(sourceFolder, path));
   };
   WalkFolderFiles(sourceFolder, {[&](const std::wstring& path) {
                                    const std::wstring name = FileNameOf(path);

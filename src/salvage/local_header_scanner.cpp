@@ -106,15 +106,32 @@ void ApplyZip64Form(const std::uint8_t* extra, LocalHeader& h) {
   if (h.sizes.uncompressed == kZip64Marker) h.sizes.uncompressed = 0;
 }
 
+// A stored entry's data ends before the next record.
+bool StoredDataFits(std::uint64_t dataOffset, std::uint64_t nextRecord, const LocalHeader& h) {
+  return h.method == kMethodStored && h.sizes.compressed <= nextRecord - dataOffset;
+}
+
 // A stored entry's data that ends before the next record is whole, even when what follows it is
 // damaged, when its CRC-32 says so; without a CRC-32, when its two size fields agree (damage rarely
 // changes both alike). Only data up to the next record is ever summed, so the check costs no more than
 // the walk itself whatever the headers claim.
 bool StoredDataIsWhole(ScanReader& reader, std::uint64_t dataOffset, std::uint64_t nextRecord,
                        const MainFrameSurface& frame, const LocalHeader& h) {
-  if (h.method != kMethodStored || h.sizes.compressed > nextRecord - dataOffset) return false;
+  if (!StoredDataFits(dataOffset, nextRecord, h)) return false;
   if (!h.crcKnown) return h.sizes.compressed == h.sizes.uncompressed;
   return RangeHasCrc(reader, dataOffset, h.sizes.compressed, h.crc, frame);
+}
+
+// A stored entry whose data was overwritten together with what followed it: its two size fields agree
+// and its data fits before the next record, but neither that data nor the data up to the next record
+// is what its CRC-32 was made of. Its size is then taken as right (damage rarely changes both fields
+// alike) and its data as what is damaged: it is kept as found and said not to match its checksum,
+// rather than given the bytes that follow it and dropped as "not whole".
+bool StoredDataIsDamagedAtItsSize(ScanReader& reader, std::uint64_t dataOffset, std::uint64_t nextRecord,
+                                  const MainFrameSurface& frame, const LocalHeader& h) {
+  if (!StoredDataFits(dataOffset, nextRecord, h) || !h.crcKnown || h.sizes.compressed != h.sizes.uncompressed)
+    return false;
+  return !RangeHasCrc(reader, dataOffset, nextRecord - dataOffset, h.crc, frame) && frame.IsProcessing();
 }
 
 // A compressed size that runs past the end of the file, or whose data is not followed by a record,
@@ -130,7 +147,9 @@ bool SettleCompressedSize(ScanReader& reader, std::uint64_t dataOffset, const Ma
   if (claimed && end >= dataOffset && DataEndLandsOnRecord(reader, dataOffset, end, descriptorFlag)) return true;
   const std::optional<std::uint64_t> next = FindDataEnd(reader, dataOffset, descriptorFlag, frame);
   if (!next) return false;
-  if (claimed && StoredDataIsWhole(reader, dataOffset, *next, frame, h)) return true;
+  if (claimed && (StoredDataIsWhole(reader, dataOffset, *next, frame, h) ||
+                  StoredDataIsDamagedAtItsSize(reader, dataOffset, *next, frame, h)))
+    return true;
   if (!frame.IsProcessing()) return false;
   h.sizeFound = true;
   h.sizes.compressed = *next - dataOffset;
@@ -138,12 +157,15 @@ bool SettleCompressedSize(ScanReader& reader, std::uint64_t dataOffset, const Ma
   return true;
 }
 
-// Each byte one character of the same value, cut at the first zero byte, '/' turned into '\'.
+// The name's characters, cut at the first zero byte, '/' turned into '\'. LibreOffice writes names in
+// UTF-8, with the UTF-8 flag or without it, so UTF-8 is read whatever the flag says; a byte that is no
+// part of UTF-8 (a name from an old code page) stays that very byte (archive/wide_text.h), so the file
+// on disk, and the new archive after it, carry exactly the bytes the damaged file had.
 std::wstring ConvertName(const std::uint8_t* bytes, std::size_t length) {
   const void* zero = std::memchr(bytes, 0, length);
   if (zero) length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
-  std::wstring name(length, L'\0');
-  for (std::size_t i = 0; i < length; ++i) name[i] = bytes[i] == '/' ? L'\\' : static_cast<wchar_t>(bytes[i]);
+  std::wstring name = FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
+  std::replace(name.begin(), name.end(), L'/', L'\\');
   return name;
 }
 

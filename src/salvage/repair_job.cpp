@@ -48,8 +48,7 @@ struct WorkingFolderState {
 
 // An entry name as the archive stored it: the name's own bytes, with '/' separators.
 std::string PartNameOf(const std::wstring& entryName) {
-  std::string bytes;
-  if (!ToLatin1(entryName, bytes)) bytes = ToUtf8(entryName);
+  std::string bytes = ToUtf8(entryName);
   for (char& c : bytes)
     if (c == '\\') c = '/';
   return bytes;

@@ -16,6 +16,7 @@
 
 #include "app/application_look.h"
 #include "app/main_frame.h"
+#include "salvage/zip_builder.h"
 #include "window_support/window_test_support.h"
 #include "workbench/file_list.h"
 #include "workbench/log_pane.h"
@@ -372,6 +373,29 @@ class MainFrameTest : public QObject {
     QCOMPARE(::access(saved.constData(), F_OK), 0);
     QVERIFY(answers_->Texts().last().endsWith(QStringLiteral("<br>1 file(s) saved, 1 not saved.")));
     QVERIFY(answers_->Texts().last().contains(QStringLiteral("<a href=")));
+  }
+
+  // An entry named in UTF-8 (as LibreOffice names pictures) is shown in the log as its characters and
+  // written to the working folder under them.
+  void anEntryNamedInUtf8IsShownAndWrittenAsItsCharacters() {
+    WorkbenchView& view = *frame_->View();
+    ZipBuilder zip;
+    zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+    const Bytes data = BytesOf("kept as found");
+    const auto size = static_cast<std::uint32_t>(data.size());
+    zip.Header("Pictures/Grafik_Gr\xC3\xB6\xC3\x9F" "e_\xC3\xA9.png", {0, 0x800, size, size, {}, 0x12345678}, data);
+    const QString file = env_->Path("in/names.odg");
+    WriteFileBytes(file.toStdString(), zip.bytes());
+    view.AddSelectedFiles({file});
+
+    QTest::mouseClick(view.findChild<QPushButton*>("repairFilesButton"), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return !view.JobRunning(); }));
+    const QString log = view.Log()->toPlainText();
+    QVERIFY2(log.contains(file + QStringLiteral(" Pictures\\Grafik_Gr\u00F6\u00DFe_\u00E9.png does not match its checksum")),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("\u00C3")), qPrintable(log));
+    const QByteArray pictures = QFile::encodeName(env_->WorkingFolder()) + "/names.odg0/Pictures/";
+    QCOMPARE(::access((pictures + "Grafik_Gr\xC3\xB6\xC3\x9F" "e_\xC3\xA9.png").constData(), F_OK), 0);
   }
 
   void theFileDialogOpensInTheMiddleOfTheFrame() {

@@ -247,4 +247,36 @@ TEST(CliHonestReports, ReplacedEarlierFileIsSaid) {
   EXPECT_TRUE(Has(log, input + " replaced the earlier file " + (scratch / "out/ODREP_d.odg") + "....")) << log;
 }
 
+// A stored picture whose two size fields agree and are right, and whose last bytes were overwritten
+// together with the header after it: its data does not match its checksum, so it is kept as found and
+// said to be damaged, never said to have "a size that cannot be right" nor dropped for the bytes that
+// follow it up to the next header.
+TEST(CliHonestReports, OverwrittenPictureOfTheRightSizeIsSaidToBeDamaged) {
+  ScratchDir scratch;
+  std::filesystem::create_directories(scratch / "pieces");
+  const Bytes picture = NoiseBytes(20000, 31);
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  const std::uint64_t at = zip.Stored("Pictures/overwritten.png", picture);
+  zip.Stored("Pictures/next.png", NoiseBytes(3000, 32));
+  zip.Stored("Pictures/after.png", NoiseBytes(500, 33));
+  Bytes damaged = zip.bytes();
+  // 400 bytes of zeros from 200 bytes before the picture's end: its tail and the next local header.
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(at + 19800),
+            damaged.begin() + static_cast<std::ptrdiff_t>(at + 20200), 0);
+  Bytes expected = picture;
+  std::fill(expected.begin() + 19800, expected.end(), 0);
+  const std::string input = scratch / "d.odg";
+  WriteFileBytes(input, damaged);
+
+  std::string log, json;
+  EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
+  EXPECT_TRUE(Has(log, input + " Pictures\\overwritten.png does not match its checksum; it has been kept as found, "
+                               "and parts of it may be wrong....")) << log;
+  EXPECT_FALSE(Has(log, "cannot be right")) << log;
+  EXPECT_TRUE(ReadFileBytes(scratch / "pieces/d.odg0/Pictures/overwritten.png") == expected);
+  EXPECT_EQ(RunProgram({kCli, "--json", input}, &json), 0) << json;
+  EXPECT_TRUE(Has(json, "\"parts_damaged\":[\"Pictures/overwritten.png\"]")) << json;
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
 // Names odrevo-cli meets in damaged drawings and on its command line: long entry names go into the
-// saved archive whole, drawings of one name never overwrite each other, and control characters in a
-// name never reach the terminal raw.
+// saved archive whole, drawings of one name never overwrite each other, control characters in a name
+// never reach the terminal raw, and a name in UTF-8 is shown and written as its characters.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "cli/cli_child.h"
@@ -110,6 +111,57 @@ TEST_F(CliNamesTest, ControlCharactersInANameAreShownEscaped) {
     EXPECT_FALSE(Has(*stream, "\x07")) << *stream;
     EXPECT_FALSE(Has(*stream, "\xc2\x9b")) << *stream;
   }
+}
+
+// LibreOffice writes names in UTF-8, with the UTF-8 flag (general-purpose bit 11) and without it. Both
+// are shown and written to disk as their characters; a name from an old code page, no UTF-8, keeps its
+// bytes. Whatever the name, the saved archive carries its very bytes in the central directory and in the
+// local header. Two of the pictures do not match their checksums, so the log and the JSON name them.
+TEST_F(CliNamesTest, Utf8NamesAreShownAndWrittenAsTheirCharacters) {
+  const std::string flagged = "Pictures/Grafik_Gr\xC3\xB6\xC3\x9F" "e_\xC3\xA9.png";
+  const std::string unflagged = "Pictures/caf\xC3\xA9_\xE5\x9B\xBE.png";
+  const std::string latin1 = "Pictures/Gr\xF6\xDF" "e.png";
+  ZipBuilder zip;
+  zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
+  zip.Deflated("content.xml", BytesOf(kContent));
+  const Bytes picture = BytesOf("not really a picture");
+  const auto size = static_cast<std::uint32_t>(picture.size());
+  zip.Header(flagged, {0, 0x800, size, size, {}, 0x12345678}, picture);
+  zip.Stored(unflagged, BytesOf("whole"));
+  zip.Header(latin1, {0, 0, size, size, {}, 0x12345678}, picture);
+  const std::string drawing = scratch / "names.odg";
+  WriteFileBytes(drawing, zip.bytes());
+  const std::string shownFlagged = "Pictures\\Grafik_Gr\xC3\xB6\xC3\x9F" "e_\xC3\xA9.png";
+  const std::string shownLatin1 = "Pictures\\Gr\xF6\xDF" "e.png";
+
+  const CliChild log = RunCliChild(scratch.path(), {"-m", "-d", scratch / "out", drawing});
+  EXPECT_EQ(log.status, 0) << log.out << log.err;
+  for (const std::string& shown : {shownFlagged, shownLatin1})
+    EXPECT_TRUE(Has(log.out, drawing + " " + shown + " does not match its checksum;")) << log.out;
+  EXPECT_FALSE(Has(log.out, "\xC3\x83")) << "no name shown as its bytes' Latin-1 characters: " << log.out;
+  for (const std::string& name : {flagged, unflagged, latin1})
+    EXPECT_TRUE(std::filesystem::is_regular_file(Out("names.odg_MediaContent/") + name.substr(9))) << name;
+
+  const CliChild json = RunCliChild(scratch.path(), {"--json", "--extract-to", scratch / "kept", drawing});
+  EXPECT_EQ(json.status, 0) << json.out << json.err;
+  EXPECT_TRUE(Has(json.out, "\"parts_damaged\":[\"" + flagged + "\",\"Pictures/Gr\\\\xf6\\\\xdfe.png\"]")) << json.out;
+  for (const std::string& name : {flagged, unflagged, latin1})
+    EXPECT_TRUE(std::filesystem::is_regular_file(scratch / ("kept/names.odg0/" + name))) << name;
+
+  const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(Out("ODREP_names.odg")));
+  ASSERT_TRUE(saved.valid) << saved.error;
+  std::set<std::string> pictures;
+  for (const test_zip::ParsedEntry& e : saved.entries) {
+    if (e.central.name.rfind("Pictures/", 0) != 0) continue;
+    pictures.insert(e.central.name);
+    EXPECT_EQ(e.local.name, e.central.name);
+    const bool utf8 = e.central.name != latin1;
+    EXPECT_EQ((e.central.flags & 0x800) != 0, utf8) << e.central.name;
+    EXPECT_EQ((e.local.flags & 0x800) != 0, utf8) << e.central.name;
+  }
+  EXPECT_EQ(pictures, (std::set<std::string>{flagged, unflagged, latin1}));
+  EXPECT_TRUE(Has(EntryData(ReadFileBytes(Out("ODREP_names.odg")), "META-INF/manifest.xml"),
+                  "manifest:full-path=\"" + flagged + "\""));
 }
 
 }  // namespace

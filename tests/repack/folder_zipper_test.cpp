@@ -100,8 +100,9 @@ TEST_F(ZipperTest, MissingFolderIsAFailureAndMakesNoArchive) {
 }
 
 TEST_F(ZipperTest, EntryThatCannotBeAddedIsLeftOutAndNamedTheOthersArePacked) {
-  // A name outside ISO-8859-1 has no form in the archive, so the writer refuses it.
-  MakeTree(Folder(), {{"content.xml", "<c/>"}, {"Pictures/\xE2\x82\xAC.png", "euro"}, {"styles.xml", "<s/>"}});
+  // A file the archive cannot hold (its sizes are 32-bit); its name is told as its characters.
+  MakeTree(Folder(), {{"content.xml", "<c/>"}, {"Pictures/\xE2\x82\xAC.png", ""}, {"styles.xml", "<s/>"}});
+  std::filesystem::resize_file(Folder() + "/Pictures/\xE2\x82\xAC.png", 5ull << 30);  // sparse: no disk taken
   const ZipOutcome outcome = Zip();
   EXPECT_TRUE(outcome.ok) << "the archive exists";
   ASSERT_EQ(outcome.leftOut.size(), 1u);
@@ -177,14 +178,18 @@ TEST_F(ZipperTest, ArchiveCreatedInsideTheFolderIsNotPackedIntoItself) {
 }
 
 TEST_F(ZipperTest, SalvagedNamesGoBackAsTheSameBytes) {
-  // Extraction keeps each byte of a name as one character, so UTF-8 bytes of "Größe" live on disk as
-  // the UTF-8 form of those characters; the archive must hold the original bytes again.
-  const std::string original = "Gr\xC3\xB6\xC3\x9F" "e/content.xml";
-  MakeTree(Folder(), {{ToUtf8(FromLatin1(original)), "<c/>"}});
+  // Extraction names each file by the bytes of its entry's name: UTF-8 ("Größe", "图") or not (a
+  // Latin-1 "Größe"). The archive must hold those very bytes again.
+  const std::set<std::string> originals = {"Gr\xC3\xB6\xC3\x9F" "e/content.xml", "Pictures/\xE5\x9B\xBE.png",
+                                           "Pictures/Gr\xF6\xDF" "e.png"};
+  Tree tree;
+  for (const std::string& name : originals) tree[name] = "<c/>";
+  MakeTree(Folder(), tree);
   ASSERT_TRUE(Zip().ok);
   const ZipListing zip = ReadZip(Archive());
-  ASSERT_EQ(zip.items.size(), 1u);
-  EXPECT_EQ(zip.items[0].name, original);
+  std::set<std::string> names;
+  for (const ZipItem& item : zip.items) names.insert(item.name);
+  EXPECT_EQ(names, originals);
 }
 
 }  // namespace

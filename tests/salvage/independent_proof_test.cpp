@@ -10,6 +10,7 @@
 
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
+#include "salvage/restore/flipped_bit_search.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 
@@ -100,17 +101,31 @@ const FlipsCase kFlipsCases[] = {
     {"OneFlipAt1MiB", 1u << 20, {4000000}, true},
 };
 
-class StoredBeyondTheSyndromesProof : public testing::TestWithParam<FlipsCase> {
+// Extraction of a damaged file written in the test into a per-file folder of its own.
+class ExtractionOfOneFile : public testing::Test {
  protected:
-  StoredBeyondTheSyndromesProof() {
+  ExtractionOfOneFile() {
     std::filesystem::create_directories(out());
     StartRunning(surface);
   }
   std::string out() const { return scratch / "out/drawing.odg0"; }
 
+  // Scans and extracts `zip`; what extraction noted.
+  ExtractionNotes Extract(const Bytes& zip) {
+    const std::string path = scratch / "drawing.odg";
+    WriteFileBytes(path, zip);
+    JobParams params = surface.params();
+    ExtractionNotes notes;
+    EXPECT_TRUE(ScanLocalHeaders(FromUtf8(path), params));
+    EXPECT_TRUE(ExtractAllEntries(FromUtf8(out()), FromUtf8(path), params, &notes));
+    return notes;
+  }
+
   ScratchDir scratch;
   RecordingSurface surface;
 };
+
+class StoredBeyondTheSyndromesProof : public ExtractionOfOneFile, public testing::WithParamInterface<FlipsCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredBeyondTheSyndromesProof, testing::ValuesIn(kFlipsCases),
                          [](const testing::TestParamInfo<FlipsCase>& info) { return std::string(info.param.title); });
@@ -124,12 +139,7 @@ TEST_P(StoredBeyondTheSyndromesProof, IsRestoredOnlyWithTheSecondProof) {
   zip.Header("Pictures/a.png", {0, 0, static_cast<std::uint32_t>(c.size), static_cast<std::uint32_t>(c.size), {},
                                 Crc32Of(picture)},
              damaged);
-  const std::string path = scratch / "drawing.odg";
-  WriteFileBytes(path, zip.bytes());
-  JobParams params = surface.params();
-  ASSERT_TRUE(ScanLocalHeaders(FromUtf8(path), params));
-  ExtractionNotes notes;
-  ASSERT_TRUE(ExtractAllEntries(FromUtf8(out()), FromUtf8(path), params, &notes));
+  const ExtractionNotes notes = Extract(zip.bytes());
 
   const Bytes written = ReadFileBytes(out() + "/Pictures/a.png");
   bool claimed = false;
@@ -144,6 +154,72 @@ TEST_P(StoredBeyondTheSyndromesProof, IsRestoredOnlyWithTheSecondProof) {
     ASSERT_EQ(notes.damaged.size(), 1u);
     EXPECT_EQ(notes.damaged[0].name, L"Pictures\\a.png");
     EXPECT_TRUE(written == damaged) << "kept as found";
+  }
+}
+
+// ---- A deflated entry whose flipped bit the search meets only after very many tries.
+
+struct ManyTriesCase {
+  const char* title;
+  bool picture;              // a PNG, whose own checks can prove it; else noise, which carries none
+  std::uint64_t bitsBefore;  // how far the flipped bit lies before the end of the stream
+  bool restored;
+};
+
+void PrintTo(const ManyTriesCase& c, std::ostream* out) { *out << c.title; }
+
+// The far flips lie beyond the candidates tried nearest the end, the near one among them.
+const ManyTriesCase kManyTriesCases[] = {
+    {"PictureAfterManyTriesIsProvedByItsOwnChecks", true, 80'000, true},
+    {"NoiseAfterManyTriesIsKeptAsFound", false, 80'000, false},
+    {"NoiseAfterFewTriesIsProvedByItsCrc", false, 2'000, true},
+};
+
+class DeflatedAfterManyTries : public ExtractionOfOneFile, public testing::WithParamInterface<ManyTriesCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeflatedAfterManyTries, testing::ValuesIn(kManyTriesCases),
+                         [](const testing::TestParamInfo<ManyTriesCase>& info) { return std::string(info.param.title); });
+
+// Deflated without compression, the bytes lie in the stream as they are: a flipped bit among them
+// shows nowhere before the stream's end. The search tries the bits nearest that end first; a flip
+// further back is found by weighing every flip of the stream against the CRC-32 at once, each a try,
+// eight for every byte: 160,000 of them here, beyond the tries the CRC-32 alone proves.
+TEST_P(DeflatedAfterManyTries, IsRestoredOnlyWithTheSecondProofBeyondTheTriesTheCrcProves) {
+  const ManyTriesCase& c = GetParam();
+  constexpr std::size_t kSize = 20'000;
+  const Bytes plain = c.picture ? PngOfSize(kSize) : NoiseBytes(kSize, 12);
+  const Bytes packed = RawDeflate(plain, 0);
+  Bytes damaged = packed;
+  FlipBit(damaged, packed.size() * 8 - c.bitsBefore);
+  const Bytes found = RawInflate(damaged);
+  ASSERT_EQ(found.size(), plain.size()) << "the flip lies in the data, not in a block header";
+
+  // The search itself, as extraction runs it: how many tries it takes to meet the bit.
+  RestoreBudget budget(nullptr);
+  EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
+  Bytes searched = damaged;
+  ASSERT_TRUE(FindFlippedBit(searched, {Crc32Of(plain), plain.size(), false}, allowance).bit.has_value())
+      << "tries " << allowance.tries() << ", work " << allowance.work();
+  EXPECT_EQ(allowance.tries() > kTriesProvedByCrcAlone, c.bitsBefore > kTriesProvedByCrcAlone) << allowance.tries();
+
+  const std::string name = c.picture ? "Pictures/a.png" : "Objects/a.bin";
+  ZipBuilder zip;
+  zip.Header(name, {8, 0, static_cast<std::uint32_t>(damaged.size()), static_cast<std::uint32_t>(plain.size()), {},
+                    Crc32Of(plain)},
+             damaged);
+  const ExtractionNotes notes = Extract(zip.bytes());
+
+  const std::wstring shown = c.picture ? L"Pictures\\a.png" : L"Objects\\a.bin";
+  const Bytes written = ReadFileBytes(out() + "/" + name);
+  if (c.restored) {
+    EXPECT_EQ(notes.restored, std::vector<std::wstring>{shown});
+    EXPECT_TRUE(notes.damaged.empty());
+    EXPECT_TRUE(written == plain);
+  } else {
+    EXPECT_TRUE(notes.restored.empty());
+    ASSERT_EQ(notes.damaged.size(), 1u);
+    EXPECT_EQ(notes.damaged[0].name, shown);
+    EXPECT_TRUE(written == found) << "kept as found";
   }
 }
 

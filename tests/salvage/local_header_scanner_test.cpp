@@ -134,10 +134,28 @@ const ScanCase kScanCases[] = {
        z.Stored(std::string_view("\0cd", 3), kHello);
        return Rows{};
      }},
-    {"Utf8BytesBecomeLatin1Characters",
+    // LibreOffice writes UTF-8 names with the UTF-8 flag and without it: both are read as their
+    // characters. Bytes that are no UTF-8 (an old code page) stay bytes, U+DC80..U+DCFF, so the file on
+    // disk carries them as they were.
+    {"Utf8NameWithoutTheFlagBecomesItsCharacters",
      [](ZipBuilder& z) {
        const auto at = z.Stored("Gr\xC3\xB6\xC3\x9F" "e", kHello);
-       return Rows{{14, 14, L"Gr\u00C3\u00B6\u00C3\u009Fe", at}};
+       return Rows{{14, 14, L"Gr\u00F6\u00DFe", at}};
+     }},
+    {"Utf8NameWithTheFlagBecomesItsCharacters",
+     [](ZipBuilder& z) {
+       const auto at = z.Header("Pictures/\xE5\x9B\xBE\xF0\x9F\x96\xBC.png", {0, 0x800, 14, 14, {}, Crc(kHello)}, kHello);
+       return Rows{{14, 14, L"Pictures\\\u56FE\U0001F5BC.png", at}};
+     }},
+    {"NameThatIsNoUtf8KeepsItsBytes",
+     [](ZipBuilder& z) {
+       const auto at = z.Stored("Gr\xF6\xDF" "e\xC3\xA9", kHello);
+       return Rows{{14, 14, L"Gr\xDCF6\xDCDF" L"e\u00E9", at}};
+     }},
+    {"FlaggedNameThatIsNoUtf8KeepsItsBytes",
+     [](ZipBuilder& z) {
+       const auto at = z.Header("caf\xE9", {0, 0x800, 14, 14, {}, Crc(kHello)}, kHello);
+       return Rows{{14, 14, L"caf\xDCE9", at}};
      }},
     // Little is validated beyond the signature: a false one in damaged bytes yields whatever follows
     // (a stored entry whose two sizes agree is taken at its word).

@@ -120,7 +120,7 @@ TEST_P(RealDrawingTest, SurvivingEntriesComeOutByteIdentical) {
   int survived = 0;
   for (const IntactEntry& entry : entries) {
     if (entry.name.back() == '/') continue;
-    const std::string target = folder + ToUtf8(FromLatin1(entry.name));
+    const std::string target = folder + entry.name;
     SCOPED_TRACE(entry.name);
     if (entry.end + shift <= damaged.size()) {
       ++survived;

@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "package/file_io.h"
+
 #include "salvage/deflate_trace.h"
 #include "salvage/restore/compressor_conformity.h"
+#include "salvage/restore/bit_restoration.h"
 #include "salvage/restore/flipped_bit_search.h"
+#include "salvage/restore/independent_proof.h"
+#include "salvage/restore/recompression_check.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 
@@ -43,6 +49,7 @@ struct SilentCase {
   DeflatePiece kind;    // where the flip lies (a stored block's bytes are its one literal piece)
   double from;          // the first piece tried, as a share of the stream
   bool lastBitsFirst;   // try the piece's last bits first (a distance's extra bits)
+  bool keepsXmlWellFormed = false;  // only a flip whose damaged output still parses
 };
 
 // The first bit at or after `from` of the stream, in a piece of the kind, whose flip leaves a stream
@@ -53,7 +60,8 @@ std::optional<std::uint64_t> SilentBit(const Bytes& stream, const Bytes& plain, 
     Bytes damaged = stream;
     FlipBit(damaged, bit);
     const Bytes out = Inflated(damaged);
-    return out.size() == plain.size() && out != plain && !FirstNonconformingBit(damaged, damaged.size() * 8);
+    return out.size() == plain.size() && out != plain && !FirstNonconformingBit(damaged, damaged.size() * 8) &&
+           (!c.keepsXmlWellFormed || RunSecondCheck(out, true) == SecondCheck::Passes);
   };
   // A stored block's bytes are no pieces of the trace: any bit of them will do.
   if (c.source == Source::StoredNoise) return silent(fromBit) ? std::optional<std::uint64_t>(fromBit) : std::nullopt;
@@ -67,9 +75,9 @@ std::optional<std::uint64_t> SilentBit(const Bytes& stream, const Bytes& plain, 
   return std::nullopt;
 }
 
-Bytes StreamOf(Source source, Bytes& plain) {
+Bytes StreamOf(Source source, Bytes& plain, int shapes = 900) {
   if (source == Source::DrawingXml) {
-    plain = DrawingXml(900);
+    plain = DrawingXml(shapes);
     return RawDeflate(plain);
   }
   plain = NoiseBytes(20'000, 5);
@@ -166,5 +174,69 @@ TEST(SilentFlipLimits, AStreamThatFailsOrChangesSizeCostsNoTries) {
   EXPECT_EQ(FindFlipFromSyndrome(stream, {Crc32Of(plain), plain.size() + 1, true}, sizeAllowance), std::nullopt);
   EXPECT_EQ(sizeAllowance.tries(), 0u);
 }
+
+// ---- The second proof for a search of very many candidates: the stream as the compressor writes it.
+
+TEST(RecompressionCheck, PassesOnlyTheStreamTheCompressorWritesForTheBytes) {
+  const Bytes xml = DrawingXml(300);
+  const Bytes stream = RawDeflate(xml);
+  EXPECT_EQ(RunRecompressionCheck(stream, xml), SecondCheck::Passes);
+  EXPECT_EQ(RunRecompressionCheck(RawDeflate(BytesOf("")), BytesOf("")), SecondCheck::Passes);
+  EXPECT_EQ(RunRecompressionCheck(RawDeflate(xml, 1), xml), SecondCheck::Fails) << "another writer's settings";
+  Bytes flipped = stream;
+  FlipBit(flipped, stream.size() * 4);
+  EXPECT_EQ(RunRecompressionCheck(flipped, xml), SecondCheck::Fails);
+  EXPECT_EQ(RunRecompressionCheck(Bytes(stream.begin(), stream.end() - 1), xml), SecondCheck::Fails) << "cut short";
+  Bytes longer = stream;
+  longer.push_back(0);
+  EXPECT_EQ(RunRecompressionCheck(longer, xml), SecondCheck::Fails) << "a byte after the stream";
+  Bytes otherXml = xml;
+  otherXml[xml.size() / 2] ^= 1;
+  EXPECT_EQ(RunRecompressionCheck(stream, otherXml), SecondCheck::Fails);
+}
+
+// A flip that leaves the XML well-formed in a part large enough that the syndrome's pass weighs more
+// candidates than the CRC-32 alone proves: restored when the stream is the one the compressor writes,
+// left as found when another writer's settings made it (then nothing else proves it).
+struct ProvedCase {
+  const char* name;
+  int level;
+  bool restored;
+};
+
+class SilentFlipInALargePart : public testing::TestWithParam<ProvedCase> {};
+
+TEST_P(SilentFlipInALargePart, IsRestoredOnlyWithTheCompressorsProof) {
+  const ProvedCase& c = GetParam();
+  const Bytes xml = DrawingXml(3000);
+  const Bytes stream = RawDeflate(xml, c.level);
+  const std::optional<std::uint64_t> bit =
+      SilentBit(stream, xml, {"", Source::DrawingXml, DeflatePiece::Literal, 0.4, false, true});
+  ASSERT_TRUE(bit.has_value());
+  Bytes damaged = stream;
+  FlipBit(damaged, *bit);
+
+  ScratchDir scratch;
+  ZipBuilder zip;
+  const std::uint64_t at = zip.Header("content.xml", {8, 0, static_cast<std::uint32_t>(damaged.size()),
+                                                      static_cast<std::uint32_t>(xml.size()), {}, Crc32Of(xml)},
+                                      damaged);
+  const std::string path = scratch / "drawing.odg", target = scratch / "content.xml";
+  WriteFileBytes(path, zip.bytes());
+  // What the damaged stream gave stands at the target, as extraction leaves it before a restoration.
+  WriteFileBytes(target, Inflated(damaged));
+  const UniqueFd fd = OpenForReading(FromUtf8(path));
+  BitRestoration restoration(nullptr, WorkOnlyLimits());
+  std::wstring failure;
+  const SalvageEntry entry{static_cast<std::uint32_t>(damaged.size()), static_cast<std::uint32_t>(xml.size()),
+                           L"content.xml", at, Crc32Of(xml), true};
+  EXPECT_EQ(restoration.RestoreDeflated(entry, fd.get(), FromUtf8(target), true, failure), c.restored);
+  EXPECT_GT(restoration.budget().triesSpent(), kTriesProvedByCrcAlone) << "the CRC-32 alone proves it";
+  EXPECT_EQ(ReadFileBytes(target), c.restored ? xml : Inflated(damaged));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SilentFlipInALargePart,
+                         testing::Values(ProvedCase{"DefaultSettings", 6, true}, ProvedCase{"OtherLevel", 1, false}),
+                         [](const testing::TestParamInfo<ProvedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "salvage/restore/crc_single_bit.h"
 #include "salvage/restore/flipped_bit_search.h"
 #include "salvage/restore/independent_proof.h"
+#include "salvage/restore/recompression_check.h"
 
 namespace {
 
@@ -73,6 +74,13 @@ SecondCheck CheckOfFoundOutput(const std::wstring& targetPath, bool xmlText) {
   return found.valid() ? RunSecondCheck(found.get(), xmlText) : SecondCheck::Fails;
 }
 
+// The same for the compressor: whether the damaged stream is what it writes for the bytes it gave
+// (there were none whole: then it fails).
+SecondCheck RecompressionOfFoundOutput(std::span<const std::uint8_t> damaged, const std::wstring& targetPath) {
+  const UniqueFd found = OpenForReading(targetPath);
+  return found.valid() ? RunRecompressionCheck(damaged, found.get()) : SecondCheck::Fails;
+}
+
 }  // namespace
 
 bool BitRestoration::RestoreStored(const SalvageEntry& entry, int fd) {
@@ -115,8 +123,11 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
   EntryAllowance allowance = budget_.ForEntry(compressed.size(), entry.uncompressedSize);
   const FlipSearchResult found = FindFlippedBit(compressed, expected, allowance);
   if (!found.bit) return false;
-  for (const std::optional<std::uint64_t>& bit : {found.bit, found.secondBit})
-    if (bit) compressed[*bit / 8] ^= static_cast<std::uint8_t>(1u << (*bit % 8));
+  auto flipFound = [&] {
+    for (const std::optional<std::uint64_t>& bit : {found.bit, found.secondBit})
+      if (bit) compressed[*bit / 8] ^= static_cast<std::uint8_t>(1u << (*bit % 8));
+  };
+  flipFound();
 
   PendingFile target(targetPath);
   if (!target.valid()) {
@@ -126,10 +137,17 @@ bool BitRestoration::RestoreDeflated(const SalvageEntry& entry, int damaged, con
   if (!InflateExactly(compressed, expected, target.fd(), failure)) return false;
   // After very many tries, or with two bits undone, a false match of CRC-32 and size is no longer
   // unlikely: the output's own check must fail as found (or there was no whole output) and pass as
-  // restored.
+  // restored; or else the restored stream must be what the compressor writes for the restored bytes,
+  // and the damaged one not what it writes for the bytes as found.
   if ((allowance.tries() > kTriesProvedByCrcAlone || found.secondBit) &&
-      !IndependentlyProved(CheckOfFoundOutput(targetPath, xmlText), RunSecondCheck(target.fd(), xmlText)))
-    return false;
+      !IndependentlyProved(CheckOfFoundOutput(targetPath, xmlText), RunSecondCheck(target.fd(), xmlText))) {
+    const SecondCheck restoredRecompressed = RunRecompressionCheck(compressed, target.fd());
+    flipFound();  // as found, for the found bytes' check
+    const bool proved = restoredRecompressed == SecondCheck::Passes &&
+                        IndependentlyProved(RecompressionOfFoundOutput(compressed, targetPath), restoredRecompressed);
+    flipFound();
+    if (!proved) return false;
+  }
   if (!target.Commit(PendingFile::Replace::RemovingFirst)) {
     failure = SystemErrorText(errno);
     return false;

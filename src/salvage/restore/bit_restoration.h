@@ -13,7 +13,8 @@
 // by a small decoder of its own (screening_decoder.h) before zlib proves them. Where the CRC-32 alone
 // is no proof (a stored entry beyond kSyndromeAloneLongest, a search that spent very many tries, two
 // flipped bits), the restored bytes must also pass a check of their own that they failed as found
-// (independent_proof.h).
+// (independent_proof.h), or, for a deflated entry, the restored stream must be the one the compressor
+// writes for the restored bytes and the damaged one not (recompression_check.h).
 
 #include <cstdint>
 #include <string>

@@ -125,6 +125,7 @@ def main():
     for label, _ in programs:
         opened = found = total = 0
         rows = []
+        per_drawing = collections.defaultdict(lambda: [0, 0])
         for base, name in cases:
             pdf = f"{work}/pdf/{label}/ODREP_{name[:-4]}.pdf"
             ok = os.path.exists(pdf)
@@ -134,9 +135,16 @@ def main():
             opened += ok
             found += share
             total += sum(intact.values())
+            per_drawing[base][0] += share
+            per_drawing[base][1] += sum(intact.values())
             rows.append(f"  {name}: {'opens' if ok else 'REFUSED/none'} words {share}/{sum(intact.values())}")
         print(f"{label}: LibreOffice opens {opened}/{len(cases)}; words found again {found}/{total} = "
               f"{found / total:.3f}")
+        # The pooled share weighs each drawing by its words (a long drawing outweighs a short one a
+        # hundredfold); the mean of the drawings' own shares weighs them alike.
+        shares = {base: got / max(of, 1) for base, (got, of) in per_drawing.items()}
+        print("  per drawing: " + ", ".join(f"{base} {share:.3f}" for base, share in shares.items()) +
+              f"; mean {sum(shares.values()) / len(shares):.3f}")
         print("\n".join(rows))
 
 

@@ -124,6 +124,15 @@ const ShapesCase kCases[] = {
      },
      {"Rectangle with text", "Ellipse", "Shapes and text only", "Plain", "Inner", " ASCII paragraph.", "Straße"},
      {"\x01"}},
+    // The zeroed bytes are dropped like a writer's stray control characters, but what follows them is
+    // read as after damage: the shape that follows does not stay in the paragraph.
+    {"ZeroedStretchBeforeAShapeInsideAParagraph",
+     [](const std::string& c) {
+       return Replace(c, "<text:p>Plain ASCII paragraph.</text:p>",
+                      "<text:p>Plain " + std::string(64, '\0') + "me>" + kRect + " ASCII paragraph.</text:p>");
+     },
+     {"Rectangle with text", "Ellipse", "Plain", "Inner", " ASCII paragraph.", "Straße"},
+     {std::string(1, '\0')}},
     {"EmptyShapeResumedInsideAParagraph",
      [](const std::string& c) {
        return Replace(c, "<text:p>Plain ASCII paragraph.</text:p>",

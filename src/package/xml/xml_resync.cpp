@@ -39,6 +39,19 @@ constexpr std::size_t kKnownNameWindow = 4096;
 // An element the stretch after a place to go on opens must end at least this far in to count.
 constexpr std::size_t kShortestClosedStretch = 8;
 
+// A writer's stray control character comes alone; a longer run of them is a zeroed or garbled stretch.
+constexpr std::size_t kLongestStrayRun = 8;
+
+bool HoldsDamagedRun(std::string_view bytes) {
+  std::size_t run = 0;
+  for (const char c : bytes) {
+    const bool control = static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    run = control ? run + 1 : 0;
+    if (run >= kLongestStrayRun) return true;
+  }
+  return false;
+}
+
 std::string QualifiedName(const Triplet& name) {
   return name.prefix.empty() ? std::string(name.local) : std::string(name.prefix) + ":" + std::string(name.local);
 }
@@ -517,7 +530,14 @@ bool ResyncPass::TryLocalMend(const Place& place, std::string_view window) {
     if (mend) ++result_.markupLeftOut;
   }
   if (!mend) return false;
-  ++result_.localMends;
+  // A dropped run of control characters is a damaged stretch skipped, not a writer's fault mended: what
+  // follows it is held to the rules for what follows damage, and the part is not reported whole.
+  if (HoldsDamagedRun(window.substr(0, mend->consumed))) {
+    strict_ = true;
+    ++result_.resyncs;
+  } else {
+    ++result_.localMends;
+  }
   if (StartParser(mend->replacement, place.offset, place.offset + mend->consumed)) return true;
   fatal_ = true;
   return false;

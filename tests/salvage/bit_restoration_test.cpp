@@ -137,7 +137,7 @@ TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
   const Bytes stream = RawDeflate(plain);
   Bytes damaged = stream;
   FlipBit(damaged, ChosenBit(stream, c));
-  ASSERT_NE(RawInflate(damaged), plain);
+  ASSERT_NE(Inflated(damaged), plain);
 
   RestoreBudget budget(nullptr, WorkOnlyLimits());
   EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
@@ -147,7 +147,7 @@ TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
   EXPECT_EQ(damaged, before) << "the search leaves the data as it found it";
   ASSERT_TRUE(found.bit.has_value()) << "tries: " << allowance.tries() << " damage at bit " << found.damageBit;
   FlipBit(damaged, *found.bit);
-  EXPECT_EQ(RawInflate(damaged), plain);
+  EXPECT_EQ(Inflated(damaged), plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,7 +198,7 @@ TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
   Bytes damaged = stream;
   FlipBit(damaged, firstBit);
   FlipBit(damaged, secondBit);
-  ASSERT_NE(RawInflate(damaged), plain);
+  ASSERT_NE(Inflated(damaged), plain);
 
   RestoreBudget budget(nullptr, WorkOnlyLimits());
   EntryAllowance allowance = budget.ForEntry(damaged.size(), plain.size());
@@ -208,7 +208,7 @@ TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
   EXPECT_EQ(*found.secondBit, secondBit);
   FlipBit(damaged, *found.bit);
   FlipBit(damaged, *found.secondBit);
-  EXPECT_EQ(RawInflate(damaged), plain);
+  EXPECT_EQ(Inflated(damaged), plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "salvage/deflate_trace.h"
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
 #include "salvage/restore/flipped_bit_search.h"
@@ -191,7 +192,7 @@ TEST_P(DeflatedAfterManyTries, IsRestoredOnlyWithTheSecondProofBeyondTheTriesThe
   const Bytes packed = RawDeflate(plain, 0);
   Bytes damaged = packed;
   FlipBit(damaged, packed.size() * 8 - c.bitsBefore);
-  const Bytes found = RawInflate(damaged);
+  const Bytes found = Inflated(damaged);
   ASSERT_EQ(found.size(), plain.size()) << "the flip lies in the data, not in a block header";
 
   // The search itself, as extraction runs it: how many tries it takes to meet the bit.

@@ -69,20 +69,6 @@ Bytes RawDeflate(const Bytes& data, int level) {
   return out;
 }
 
-Bytes RawInflate(const Bytes& compressed, std::size_t limit) {
-  Bytes out(limit);
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) throw std::runtime_error("inflateInit2");
-  z.next_in = const_cast<Bytef*>(compressed.data());
-  z.avail_in = static_cast<uInt>(compressed.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
-  out.resize(ended ? z.total_out : 0);
-  inflateEnd(&z);
-  return out;
-}
-
 Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes NoiseBytes(std::size_t size, std::uint32_t seed) {

@@ -38,9 +38,6 @@ std::string DataPath(std::string_view name);
 
 // A raw DEFLATE stream (window bits -15) of `data`.
 Bytes RawDeflate(const Bytes& data, int level = 6);
-// The output of a raw DEFLATE stream, or nothing when it does not end as a stream should within `limit`
-// bytes of output.
-Bytes RawInflate(const Bytes& compressed, std::size_t limit = 16u << 20);
 Bytes BytesOf(std::string_view text);
 
 // What a program printed, line by line (without the line ends), and whether `text` holds `part`.

@@ -124,21 +124,22 @@ bool StoredDataIsWhole(ScanReader& reader, std::uint64_t dataOffset, std::uint64
 
 // A stored entry whose data was overwritten together with what followed it: its two size fields agree
 // and its data fits before the next record, but neither that data nor the data up to the next record
-// is what its CRC-32 was made of. Its size is then taken as right (damage rarely changes both fields
-// alike) and its data as what is damaged: it is kept as found and said not to match its checksum,
-// rather than given the bytes that follow it and dropped as "not whole".
-bool StoredDataIsDamagedAtItsSize(ScanReader& reader, std::uint64_t dataOffset, std::uint64_t nextRecord,
-                                  const MainFrameSurface& frame, const LocalHeader& h) {
-  if (!StoredDataFits(dataOffset, nextRecord, h) || !h.crcKnown || h.sizes.compressed != h.sizes.uncompressed)
-    return false;
-  return !RangeHasCrc(reader, dataOffset, nextRecord - dataOffset, h.crc, frame) && frame.IsProcessing();
+// (`wholeToNext` false) is what its CRC-32 was made of. Its size is then taken as right (damage rarely
+// changes both fields alike) and its data as what is damaged: it is kept as found and said not to match
+// its checksum, rather than given the bytes that follow it and dropped as "not whole".
+bool StoredDataIsDamagedAtItsSize(std::uint64_t dataOffset, std::uint64_t nextRecord, bool wholeToNext,
+                                  const LocalHeader& h) {
+  return StoredDataFits(dataOffset, nextRecord, h) && h.crcKnown && h.sizes.compressed == h.sizes.uncompressed &&
+         !wholeToNext;
 }
 
 // A compressed size that runs past the end of the file, or whose data is not followed by a record,
 // cannot be right (unless a stored entry's data is whole, see above, and only what follows is damaged).
-// The data then runs to the next record the search finds. A stored entry whose uncompressed size is
-// unknown takes that length for it too; one whose header states another is not whole, and extraction
-// leaves it out. False when a stop or a read error ends the search.
+// The data then runs to the next record the search finds. A stored entry whose data up to there is what
+// its CRC-32 was made of is that data whatever its size fields said: its size counts as settled, so a
+// field that said otherwise is told as wrong (see KeepEntry). Otherwise a stored entry whose
+// uncompressed size is unknown takes that length for it too; one whose header states another is not
+// whole, and extraction leaves it out. False when a stop or a read error ends the search.
 bool SettleCompressedSize(ScanReader& reader, std::uint64_t dataOffset, const MainFrameSurface& frame, LocalHeader& h) {
   const bool descriptorFlag = (h.flags & kFlagDataDescriptor) != 0;
   const bool claimed = !h.sizeFound && h.sizes.compressed != 0;
@@ -147,11 +148,12 @@ bool SettleCompressedSize(ScanReader& reader, std::uint64_t dataOffset, const Ma
   if (claimed && end >= dataOffset && DataEndLandsOnRecord(reader, dataOffset, end, descriptorFlag)) return true;
   const std::optional<std::uint64_t> next = FindDataEnd(reader, dataOffset, descriptorFlag, frame);
   if (!next) return false;
-  if (claimed && (StoredDataIsWhole(reader, dataOffset, *next, frame, h) ||
-                  StoredDataIsDamagedAtItsSize(reader, dataOffset, *next, frame, h)))
-    return true;
+  if (claimed && StoredDataIsWhole(reader, dataOffset, *next, frame, h)) return true;
+  const bool wholeToNext =
+      h.method == kMethodStored && h.crcKnown && RangeHasCrc(reader, dataOffset, *next - dataOffset, h.crc, frame);
   if (!frame.IsProcessing()) return false;
-  h.sizeFound = true;
+  if (claimed && StoredDataIsDamagedAtItsSize(dataOffset, *next, wholeToNext, h)) return true;
+  h.sizeFound = !(claimed && wholeToNext);
   h.sizes.compressed = *next - dataOffset;
   if (h.method == kMethodStored && h.sizes.uncompressed == 0) h.sizes.uncompressed = h.sizes.compressed;
   return true;

@@ -126,7 +126,8 @@ TEST(CliHonestReports, NameThatXmlCannotHoldIsKeptUnderAVisibleReplacement) {
 
 // One flipped bit in a size field: the stream's own end (or, stored, the data up to the next record) and
 // the CRC-32 decide. A picture whose whole data matches its CRC-32 is kept whole and the wrong size is
-// said; a stream that cannot be read is said to be left out, not dropped quietly.
+// said, even when both of a stored picture's size fields were changed alike; a stream that cannot be
+// read is said to be left out, not dropped quietly.
 TEST(CliHonestReports, WrongSizeFieldKeepsTheWholeEntryItsCrcProves) {
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "pieces");
@@ -137,13 +138,15 @@ TEST(CliHonestReports, WrongSizeFieldKeepsTheWholeEntryItsCrcProves) {
   zip.Header("Pictures/smaller.png", {8, 0, packedSize, 15619 ^ 0x2000, {}, Crc32Of(picture)}, packed);  // 7,427
   zip.Header("Pictures/larger.png", {8, 0, packedSize, 15619 ^ 0x4000, {}, Crc32Of(picture)}, packed);
   zip.Header("Pictures/stored.png", {0, 0, 15619, 15619 ^ 0x0100, {}, Crc32Of(picture)}, picture);
+  zip.Header("Pictures/bothsmaller.png", {0, 0, 15619 ^ 0x2000, 15619 ^ 0x2000, {}, Crc32Of(picture)}, picture);
+  zip.Header("Pictures/bothlarger.png", {0, 0, 15619 ^ 0x0100, 15619 ^ 0x0100, {}, Crc32Of(picture)}, picture);
   zip.Header("Pictures/garbage.png", {8, 0, 300, 900, {}, 0x12345678}, Bytes(300, 0xFF));
   const std::string input = scratch / "d.odg";
   WriteFileBytes(input, zip.bytes());
 
   std::string log, json;
   EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
-  for (const char* name : {"smaller", "larger", "stored"}) {
+  for (const char* name : {"smaller", "larger", "stored", "bothsmaller", "bothlarger"}) {
     EXPECT_TRUE(ReadFileBytes(scratch / ("pieces/d.odg0/Pictures/" + std::string(name) + ".png")) == picture) << name;
     EXPECT_TRUE(Has(log, input + " Pictures\\" + name +
                              ".png had a wrong size in its header; its whole data was kept, as its checksum proves...."))

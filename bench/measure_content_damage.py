@@ -11,7 +11,10 @@ no text box), and the drawing is zipped again whole: the archive is sound and on
 so what the XML rescue keeps after the damage shows (damage in the compressed data mostly takes
 everything after it with it, before any XML is read).
 
-  bench/measure_content_damage.py [--inside-text] WORKDIR DRAWING.odg... -- LABEL=CLI [LABEL=CLI ...]
+--sizes ZERO,ZERO,CUT changes the three stretches (say 24,64,16: inside a short drawing's text box
+the default sizes run to the end of the part, leaving nothing after the damage to keep).
+
+  bench/measure_content_damage.py [--inside-text] [--sizes 512,4096,200] WORKDIR DRAWING.odg... -- LABEL=CLI...
 """
 import collections
 import html
@@ -93,6 +96,12 @@ def main():
     if inside_text:
         args.remove("--inside-text")
     damage = damaged_inside_text if inside_text else damaged
+    damages = DAMAGES
+    if "--sizes" in args:
+        at = args.index("--sizes")
+        zero, zero2, cut = (int(n) for n in args[at + 1].split(","))
+        damages = [(f"zero{zero}", zero, "zero"), (f"zero{zero2}", zero2, "zero"), (f"cut{cut}", cut, "cut")]
+        del args[at:at + 2]
     split = args.index("--")
     work, drawings, programs = args[0], args[1:split], [a.split("=", 1) for a in args[split + 1:]]
     os.makedirs(work + "/damaged", exist_ok=True)
@@ -102,7 +111,7 @@ def main():
         base = os.path.splitext(os.path.basename(drawing))[0]
         data = open(drawing, "rb").read()
         intact_words[base] = content_words(drawing)
-        for title, size, kind in DAMAGES:
+        for title, size, kind in damages:
             for percent in PLACES:
                 name = f"{base}_{title}_{percent}.odg"
                 with open(f"{work}/damaged/{name}", "wb") as out:

@@ -1,7 +1,10 @@
 #include "salvage/found_size_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include <algorithm>
 
 #include "archive/wide_text.h"
 #include "package/file_io.h"
@@ -20,7 +23,11 @@ bool FileCrc(const std::wstring& path, std::uint32_t& crc) {
 }
 
 bool FdCrc(int fd, std::uint32_t& crc) {
-  RawBuffer buffer(kPieceSize);
+  // A small file gets a buffer of its size: most entries are a few KiB, and this runs once per entry.
+  struct stat info {};
+  const bool sized = ::fstat(fd, &info) == 0 && info.st_size >= 0;
+  RawBuffer buffer(sized ? static_cast<std::size_t>(std::clamp<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), 1, kPieceSize))
+                         : kPieceSize);
   uLong sum = crc32(0L, Z_NULL, 0);
   for (std::uint64_t offset = 0;;) {
     const long long got = ReadAt(fd, buffer.data(), buffer.size(), offset);

@@ -4,8 +4,12 @@
 
 #include "package/file_io.h"
 
+// A file shorter than the buffer needs no more than its length: a large allocation per file is what a
+// batch of small files (and the fuzzer, under its allocator) pays for otherwise.
 ScanReader::ScanReader(int fd, std::uint64_t length, std::size_t bufferSize)
-    : fd_(fd), length_(length), buffer_(std::max(bufferSize, kMinBufferSize)) {}
+    : fd_(fd),
+      length_(length),
+      buffer_(static_cast<std::size_t>(std::clamp<std::uint64_t>(length, 1, std::max(bufferSize, kMinBufferSize)))) {}
 
 bool ScanReader::Fill(std::uint64_t pos, std::size_t minCount) {
   // A walk that goes on past the buffer reads a whole buffer; one that jumps (over an entry's data) reads

@@ -18,7 +18,8 @@ class ScanReader {
   // A header with its longest name must fit in one buffer.
   static constexpr std::size_t kMinBufferSize = 128u << 10;
 
-  // `bufferSize` is raised to kMinBufferSize when smaller.
+  // `bufferSize` is raised to kMinBufferSize when smaller, and lowered to `length` when the file is
+  // shorter (no read can then ask for more).
   ScanReader(int fd, std::uint64_t length, std::size_t bufferSize = kDefaultBufferSize);
 
   std::uint64_t length() const { return length_; }

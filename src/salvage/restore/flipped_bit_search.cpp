@@ -35,6 +35,12 @@ constexpr std::size_t kOutputPiece = 64 * 1024;
 // The first pass looks at the Stop flag and the clock once every this many inflate calls.
 constexpr unsigned kSurveyCallsPerCheck = 256;
 
+// An output piece no larger than the whole output (one more byte shows output beyond it): most entries
+// are a few KiB, and a piece is allocated for every pass and every search.
+std::size_t OutputPieceFor(const ExpectedOutput& expected) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(kOutputPiece, expected.size + 1));
+}
+
 bool HoldsForeignByte(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i)
     if (IsForeignToXml(data[i])) return true;
@@ -112,12 +118,21 @@ Survey SurveyStream(std::span<const std::uint8_t> in, std::uint64_t stopByte, co
   Inflater inflater;
   if (!inflater.ready()) return survey;
   z_stream& z = inflater.z();
-  std::vector<std::uint8_t> out(kOutputPiece);
+  std::vector<std::uint8_t> out(OutputPieceFor(expected));
   std::uint32_t crc = 0;
   std::uint64_t produced = 0;
   std::uint64_t nextSnapshot = kSnapshotSpacing;
+  // The pass counts its work as it goes, so that an allowance smaller than the stream ends it there.
+  std::uint64_t counted = 0;
+  auto count = [&] {
+    allowance.Spend(produced + z.total_in - counted);
+    counted = produced + z.total_in;
+  };
   for (unsigned calls = 1;; ++calls) {
-    if (calls % kSurveyCallsPerCheck == 0 && !allowance.TimeLeft()) return {};
+    if (calls % kSurveyCallsPerCheck == 0) {
+      count();
+      if (!allowance.TimeLeft()) return {};
+    }
     if (z.avail_in == 0 && z.total_in < stopByte) {
       if (z.total_in >= nextSnapshot) {
         survey.spaced.push_back(Take(inflater, produced, crc));
@@ -143,7 +158,7 @@ Survey SurveyStream(std::span<const std::uint8_t> in, std::uint64_t stopByte, co
     NoteBlockBoundary(inflater, produced, crc, survey);
   }
   survey.damageBit = z.total_in * 8;
-  allowance.Spend(produced + z.total_in);
+  count();
   return survey;
 }
 
@@ -160,7 +175,7 @@ int BitsAt(std::span<const std::uint8_t> in, std::uint64_t from, unsigned count)
 class CandidateTrial {
  public:
   CandidateTrial(std::span<std::uint8_t> in, const ExpectedOutput& expected, EntryAllowance& allowance)
-      : in_(in), expected_(expected), allowance_(allowance), out_(kOutputPiece) {}
+      : in_(in), expected_(expected), allowance_(allowance), out_(OutputPieceFor(expected)) {}
 
   // True when the stream with bit `bit` flipped, inflated from `from`, gives exactly the expected output.
   bool Restores(std::uint64_t bit, const Snapshot& from) {

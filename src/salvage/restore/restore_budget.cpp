@@ -10,14 +10,14 @@ std::uint64_t Left(std::uint64_t limit, std::uint64_t spent) { return limit > sp
 
 RestoreLimits SmallRestoreLimits() {
   RestoreLimits limits;
-  limits.fileTries = 256;
-  limits.entryTriesBase = 64;
+  limits.fileTries = 64;
+  limits.entryTriesBase = 16;
   limits.entryTriesPerByte = 1;
-  limits.entryTriesMax = 128;
-  limits.fileWork = 256u << 10;
-  limits.entryWorkBase = 64u << 10;
+  limits.entryTriesMax = 32;
+  limits.fileWork = 128u << 10;
+  limits.entryWorkBase = 32u << 10;
   limits.entryWorkPerByte = 1;
-  limits.entryWorkMax = 128u << 10;
+  limits.entryWorkMax = 64u << 10;
   return limits;
 }
 

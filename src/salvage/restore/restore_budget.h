@@ -28,7 +28,7 @@ struct RestoreLimits {
   std::uint64_t entryWorkMax = std::uint64_t{2} << 30;
 };
 
-// Limits for the fuzz targets: the same search, a few hundred tries per file.
+// Limits for the fuzz targets: the same search, a few dozen tries per file.
 RestoreLimits SmallRestoreLimits();
 
 class RestoreBudget;

@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
 """Damage that no bit restoration can undo, inside content.xml's compressed data: a zeroed stretch of
 512 B and of 4 KiB, and 200 bytes cut out, each at 25, 50 and 75 % of the entry's data. Every damaged
-drawing is repaired and saved by each odrevo-cli given; LibreOffice then converts all saved drawings in
-one run. Prints, per program, how many LibreOffice opened and the share of the intact drawings' words
-found again in the content.xml of those it opened.
+drawing is repaired and saved by each odrevo-cli given; LibreOffice then converts each program's saved
+drawings in one run. Prints, per program, how many LibreOffice opened and the share of the intact
+drawings' words found again in the content.xml of those it opened (a refused drawing counts as none).
 
-  bench/measure_content_damage.py WORKDIR DRAWING.odg... -- LABEL=CLI [LABEL=CLI ...]
+With --inside-text the same damage lands in content.xml's own bytes instead, in the middle of the
+paragraph at 25, 50 and 75 % of the paragraphs inside text boxes (of all paragraphs where a drawing has
+no text box), and the drawing is zipped again whole: the archive is sound and only the XML is damaged,
+so what the XML rescue keeps after the damage shows (damage in the compressed data mostly takes
+everything after it with it, before any XML is read).
+
+--sizes ZERO,ZERO,CUT changes the three stretches (say 24,64,16: inside a short drawing's text box
+the default sizes run to the end of the part, leaving nothing after the damage to keep).
+
+  bench/measure_content_damage.py [--inside-text] [--sizes 512,4096,200] WORKDIR DRAWING.odg... -- LABEL=CLI...
 """
 import collections
 import html
@@ -42,6 +51,32 @@ def damaged(data, size, kind, percent):
     return data[:at] + data[end:]
 
 
+def paragraph_middles(content):
+    """The middle of each paragraph's text inside text boxes (of every paragraph when there is none)."""
+    boxes = [(m.start(), m.end()) for m in re.finditer(rb"<draw:text-box[ >].*?</draw:text-box>", content, re.S)]
+    middles = []
+    for m in re.finditer(rb"<text:p(?: [^>]*)?>(.*?)</text:p>", content, re.S):
+        if m.end(1) > m.start(1) and (not boxes or any(b <= m.start() < e for b, e in boxes)):
+            middles.append((m.start(1) + m.end(1)) // 2)
+    return middles
+
+
+def damaged_inside_text(data, size, kind, percent):
+    """The drawing zipped again whole, its content.xml damaged in the middle of a paragraph."""
+    with zipfile.ZipFile(open_bytes(data)) as z:
+        entries = [(info, z.read(info)) for info in z.infolist()]
+    out = open_bytes(b"")
+    with zipfile.ZipFile(out, "w") as z:
+        for info, body in entries:
+            if info.filename == "content.xml":
+                middles = paragraph_middles(body) or [len(body) * percent // 100]
+                at = middles[min(len(middles) - 1, len(middles) * percent // 100)]
+                end = min(at + size, len(body))
+                body = body[:at] + (bytes(end - at) if kind == "zero" else b"") + body[end:]
+            z.writestr(info, body)
+    return out.getvalue()
+
+
 def words_of(content):
     text = re.sub(r"<[^>]*>", " ", content)
     return collections.Counter(html.unescape(text).split())
@@ -57,6 +92,16 @@ def content_words(path):
 
 def main():
     args = sys.argv[1:]
+    inside_text = "--inside-text" in args
+    if inside_text:
+        args.remove("--inside-text")
+    damage = damaged_inside_text if inside_text else damaged
+    damages = DAMAGES
+    if "--sizes" in args:
+        at = args.index("--sizes")
+        zero, zero2, cut = (int(n) for n in args[at + 1].split(","))
+        damages = [(f"zero{zero}", zero, "zero"), (f"zero{zero2}", zero2, "zero"), (f"cut{cut}", cut, "cut")]
+        del args[at:at + 2]
     split = args.index("--")
     work, drawings, programs = args[0], args[1:split], [a.split("=", 1) for a in args[split + 1:]]
     os.makedirs(work + "/damaged", exist_ok=True)
@@ -66,11 +111,11 @@ def main():
         base = os.path.splitext(os.path.basename(drawing))[0]
         data = open(drawing, "rb").read()
         intact_words[base] = content_words(drawing)
-        for title, size, kind in DAMAGES:
+        for title, size, kind in damages:
             for percent in PLACES:
                 name = f"{base}_{title}_{percent}.odg"
                 with open(f"{work}/damaged/{name}", "wb") as out:
-                    out.write(damaged(data, size, kind, percent))
+                    out.write(damage(data, size, kind, percent))
                 cases.append((base, name))
     saved = []
     for label, cli in programs:
@@ -89,6 +134,7 @@ def main():
     for label, _ in programs:
         opened = found = total = 0
         rows = []
+        per_drawing = collections.defaultdict(lambda: [0, 0])
         for base, name in cases:
             pdf = f"{work}/pdf/{label}/ODREP_{name[:-4]}.pdf"
             ok = os.path.exists(pdf)
@@ -98,9 +144,16 @@ def main():
             opened += ok
             found += share
             total += sum(intact.values())
+            per_drawing[base][0] += share
+            per_drawing[base][1] += sum(intact.values())
             rows.append(f"  {name}: {'opens' if ok else 'REFUSED/none'} words {share}/{sum(intact.values())}")
         print(f"{label}: LibreOffice opens {opened}/{len(cases)}; words found again {found}/{total} = "
               f"{found / total:.3f}")
+        # The pooled share weighs each drawing by its words (a long drawing outweighs a short one a
+        # hundredfold); the mean of the drawings' own shares weighs them alike.
+        shares = {base: got / max(of, 1) for base, (got, of) in per_drawing.items()}
+        print("  per drawing: " + ", ".join(f"{base} {share:.3f}" for base, share in shares.items()) +
+              f"; mean {sum(shares.values()) / len(shares):.3f}")
         print("\n".join(rows))
 
 

@@ -2,8 +2,10 @@
 // resident set size of a child process that mends it. PeakRssOfMend: one damaged place near the end
 // (one streaming pass, one bounded copy of the part before it). PeakRssOfResync: 4,000 damaged places
 // spread over the part, each skipped up to the next shape (a resync each). Target: flat, the same few
-// MiB whatever the size, and about the time of one pass. The parts are made under /tmp at run time, a
-// piece at a time. Run: build/bench/xml_mend_bench
+// MiB whatever the size, and about the time of one pass. PeakRssOfResyncAtEveryShape: every shape's
+// start tag garbled (a resync per 100 bytes); PeakRssOfDeepNesting: the part is one run of unclosed
+// groups (a million per 8 MiB). Target for both: flat memory, time in proportion to the size. The parts
+// are made under /tmp at run time, a piece at a time. Run: build/bench/xml_mend_bench
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +23,8 @@ namespace {
 const std::string kFolder = "/tmp/odrevo-bench-xml-mend";
 
 constexpr int kShapesPerPage = 20;
+constexpr std::uint64_t kEveryShape = ~std::uint64_t{0};
+constexpr std::uint64_t kDeepNesting = kEveryShape - 1;
 
 std::string Shape(int shape, int page) {
   return "<draw:rect draw:layer=\"layout\"><text:p>Shape " + std::to_string(shape) + " of page " +
@@ -37,6 +41,16 @@ void WriteMalformedContent(const std::string& path, std::uint64_t size, std::uin
          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:drawing>";
+  if (damagedPlaces == kDeepNesting) {
+    out << "<draw:page draw:name=\"page1\">";
+    const std::string groups = [] {
+      std::string run;
+      for (int i = 0; i < 8192; ++i) run += "<draw:g>";
+      return run;
+    }();
+    for (std::uint64_t written = 0; written < size; written += groups.size()) out << groups << Shape(0, 1);
+    return;  // never closed
+  }
   const std::uint64_t shapes = size / Shape(10, 1000).size();  // about: the place names grow with the page
   std::string page;
   std::uint64_t written = 0, shapeCount = 0;
@@ -44,8 +58,9 @@ void WriteMalformedContent(const std::string& path, std::uint64_t size, std::uin
     page = "<draw:page draw:name=\"page" + std::to_string(i) + "\">";
     for (int shape = 0; shape < kShapesPerPage; ++shape, ++shapeCount) {
       std::string text = Shape(shape, i);
-      const bool damaged = damagedPlaces && shapeCount < shapes &&
-                           shapeCount * damagedPlaces / shapes != (shapeCount + 1) * damagedPlaces / shapes;
+      const bool damaged = damagedPlaces == kEveryShape ||
+                           (damagedPlaces && shapeCount < shapes &&
+                            shapeCount * damagedPlaces / shapes != (shapeCount + 1) * damagedPlaces / shapes);
       if (damaged) text.replace(1, 9, "draw:r\x01\xFF" "ct");
       page += text;
     }
@@ -96,9 +111,13 @@ void PeakRssOfRescue(benchmark::State& state, std::uint64_t damagedPlaces) {
 
 void PeakRssOfMend(benchmark::State& state) { PeakRssOfRescue(state, 0); }
 void PeakRssOfResync(benchmark::State& state) { PeakRssOfRescue(state, 4000); }
+void PeakRssOfResyncAtEveryShape(benchmark::State& state) { PeakRssOfRescue(state, kEveryShape); }
+void PeakRssOfDeepNesting(benchmark::State& state) { PeakRssOfRescue(state, kDeepNesting); }
 
 BENCHMARK(PeakRssOfMend)->Arg(1)->Arg(64)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakRssOfResync)->Arg(1)->Arg(64)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakRssOfResyncAtEveryShape)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakRssOfDeepNesting)->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

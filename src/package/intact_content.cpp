@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "archive/wide_text.h"
@@ -18,10 +19,24 @@ struct ParserFree {
   void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
 
-extern "C" void NoteBody(void* data, const XML_Char* name, const XML_Char**) {
+// Expat's own stack grows with every open level: a part nested deeper than any real drawing is not
+// taken as whole (the XML rescue then keeps its content in bounded memory).
+constexpr std::size_t kDeepestNesting = 10000;
+
+struct Reading {
+  XML_Parser parser;
+  std::size_t depth = 0;
+  bool body = false;
+};
+
+extern "C" void NoteStart(void* data, const XML_Char* name, const XML_Char**) {
+  Reading& reading = *static_cast<Reading*>(data);
+  if (++reading.depth > kDeepestNesting) XML_StopParser(reading.parser, XML_FALSE);
   const Triplet element = SplitTriplet(name);
-  if (element.ns == kOfficeNs && element.local == "body") *static_cast<bool*>(data) = true;
+  if (element.ns == kOfficeNs && element.local == "body") reading.body = true;
 }
+
+extern "C" void NoteEnd(void* data, const XML_Char*) { --static_cast<Reading*>(data)->depth; }
 
 }  // namespace
 
@@ -33,8 +48,8 @@ bool IsWholeContentWithBody(const std::wstring& folder) {
   if (!content.valid() || ::fstat(content.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, kExpatNamespaceSeparator));
   if (!parser) return false;
-  bool body = false;
-  XML_SetUserData(parser.get(), &body);
-  XML_SetStartElementHandler(parser.get(), NoteBody);
-  return FeedXmlFile(parser.get(), content.get()) == XmlFeedResult::WellFormed && body;
+  Reading reading{parser.get()};
+  XML_SetUserData(parser.get(), &reading);
+  XML_SetElementHandler(parser.get(), NoteStart, NoteEnd);
+  return FeedXmlFile(parser.get(), content.get()) == XmlFeedResult::WellFormed && reading.body;
 }

@@ -5,6 +5,6 @@
 
 #include <string>
 
-// True when `folder`'s content.xml is a regular file, well-formed from start to end, and holds an
-// office:body element. Streams the part; memory stays bounded whatever its size.
+// True when `folder`'s content.xml is a regular file, well-formed from start to end, no deeper than any
+// real document nests, and holds an office:body element. Streams the part; memory stays bounded whatever its size.
 bool IsWholeContentWithBody(const std::wstring& folder);

@@ -236,8 +236,11 @@ TEST(XmlResync, DeepNestingIsCutDownToTheBoundAndItsTextStays) {
   std::size_t groupsWritten = 0;
   for (std::size_t at = mended.find("<draw:g>"); at != std::string::npos; at = mended.find("<draw:g>", at + 1))
     ++groupsWritten;
+  // Groups in groups lose their tags a little before the bound, so that what the deepest holds keeps
+  // its own: the frame stays a frame.
   EXPECT_LT(groupsWritten, 128u);
-  EXPECT_GT(groupsWritten, 100u);
+  EXPECT_GT(groupsWritten, 80u);
+  EXPECT_NE(mended.find(Frame("1cm", "Deepest")), std::string::npos);
   for (const std::string& text : kAllText) EXPECT_NE(mended.find(text), std::string::npos) << text;
 }
 

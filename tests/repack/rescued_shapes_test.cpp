@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <pugixml.hpp>
 #include <string>
@@ -62,11 +64,26 @@ const std::string kRect =
     "<draw:rect draw:style-name=\"gr1\" draw:layer=\"layout\" svg:width=\"2cm\" svg:height=\"1cm\" svg:x=\"3cm\" "
     "svg:y=\"3cm\"><text:p>Inner</text:p></draw:rect>";
 
+// A rectangle with text, in the n-th place of a grid on the page.
+std::string GridRect(int n) {
+  return "<draw:rect draw:style-name=\"gr1\" draw:layer=\"layout\" svg:width=\"1cm\" svg:height=\"1cm\" svg:x=\"" +
+         std::to_string(n % 18) + "cm\" svg:y=\"" + std::to_string(n / 18 % 27) + "cm\"><text:p>R" + std::to_string(n) +
+         "</text:p></draw:rect>";
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+  return count;
+}
+
 struct ShapesCase {
   const char* name;
   std::function<std::string(const std::string&)> damage;
   std::vector<std::string> survives;
   std::vector<std::string> lost;
+  std::size_t rects = 0;  // draw:rect elements the saved part holds at least
+  bool opened = true;     // false: LibreOffice alone takes many minutes on it (a page of 200,000 shapes)
 };
 
 const ShapesCase kCases[] = {
@@ -81,7 +98,8 @@ const ShapesCase kCases[] = {
        return Replace(c, "<text:p>Plain ASCII paragraph.</text:p>",
                       "<text:p>Plain<\x01 <text:span>ASCII " + kRect + " para</text:span>graph.</text:p>");
      },
-     {"Rectangle with text", "Ellipse", "Shapes and text only", "Plain", "Inner"}, {"\x01"}},
+     {"Rectangle with text", "Ellipse", "Shapes and text only", "Plain", "Inner", " para", "graph.", "Straße"},
+     {"\x01"}},
     {"GarbledNameUnderADeclaredPrefix",
      [](const std::string& c) {
        std::string damaged = Replace(c, "<draw:rect draw:style-name=\"gr1\"", "\x01<<draw:rect draw:style-name=\"gr1\"");
@@ -99,6 +117,40 @@ const ShapesCase kCases[] = {
      },
      {"Rectangle with text", "Ellipse", "<draw:line ", "<draw:polygon ", "<draw:polyline ", "Plain ASCII paragraph."},
      {"garbage"}},
+    // The rest of the paragraph and the paragraphs after it stay in the text box, not lost with it.
+    {"ShapeResumedInsideATextBoxParagraph",
+     [](const std::string& c) {
+       return Replace(c, "<text:p>Plain ASCII paragraph.</text:p>", "<text:p>Plain<\x01 " + kRect + " ASCII paragraph.</text:p>");
+     },
+     {"Rectangle with text", "Ellipse", "Shapes and text only", "Plain", "Inner", " ASCII paragraph.", "Straße"},
+     {"\x01"}},
+    // The zeroed bytes are dropped like a writer's stray control characters, but what follows them is
+    // read as after damage: the shape that follows does not stay in the paragraph.
+    {"ZeroedStretchBeforeAShapeInsideAParagraph",
+     [](const std::string& c) {
+       return Replace(c, "<text:p>Plain ASCII paragraph.</text:p>",
+                      "<text:p>Plain " + std::string(64, '\0') + "me>" + kRect + " ASCII paragraph.</text:p>");
+     },
+     {"Rectangle with text", "Ellipse", "Plain", "Inner", " ASCII paragraph.", "Straße"},
+     {std::string(1, '\0')}},
+    {"EmptyShapeResumedInsideAParagraph",
+     [](const std::string& c) {
+       return Replace(c, "<text:p>Plain ASCII paragraph.</text:p>",
+                      "<text:p>Plain<\x01 <draw:line draw:layer=\"layout\" svg:x1=\"1cm\" svg:y1=\"1cm\" svg:x2=\"2cm\" "
+                      "svg:y2=\"2cm\"/> ASCII paragraph.</text:p>");
+     },
+     {"Rectangle with text", "Ellipse", "Plain", "svg:x2=\"2cm\"", " ASCII paragraph.", "Straße"},
+     {"\x01"}},
+    {"GarbageAfterEachOf200000ShapesOfAPage",
+     [](const std::string& c) {
+       std::string shapes;
+       for (int n = 0; n < 200000; ++n) shapes += GridRect(n) + "\x02\x03<garbage & <<";
+       return Replace(c, "</draw:page>", shapes + "</draw:page>");
+     },
+     {">R0<", ">R199999<", "Plain ASCII paragraph."},
+     {"garbage"},
+     200001,
+     false},
     {"ForeignElementInASpan",
      [](const std::string& c) { return Replace(c, "Shapes and text only", "Shapes <foo:bar foo:x=\"1\">and</foo:bar> text only"); },
      {"Shapes and text only", "Plain ASCII paragraph.", "Straße"}, {"foo:"}},
@@ -109,6 +161,16 @@ const ShapesCase kCases[] = {
        return Replace(c, "</draw:page>", groups + kRect + "</draw:page>");
      },
      {"Rectangle with text", "Ellipse", "Plain ASCII paragraph.", "Straße", ">Inner<"}, {}},
+    // Every shape in the groups stays a shape; the groups beyond the bound lose their tags.
+    {"MillionUnclosedGroups",
+     [](const std::string& c) {
+       std::string groups;
+       for (int i = 1; i <= 1000000; ++i) groups += i % 100000 == 0 ? "<draw:g>" + GridRect(i) : "<draw:g>";
+       return Replace(c, "</draw:page>", groups + GridRect(1) + "</draw:page>");
+     },
+     {"Rectangle with text", "Ellipse", "Plain ASCII paragraph.", "Straße", ">R100000<", ">R1000000<", ">R1<"},
+     {},
+     12},
 };
 
 std::string Saved(const ScratchDir& scratch, const ShapesCase& c) {
@@ -163,6 +225,7 @@ TEST_P(RescuedShapesTest, KeepsWhatItCanWhereLibreOfficeTakesIt) {
   CheckStructure(document, 0, false);
   for (const std::string& kept : c.survives) EXPECT_NE(content.find(kept), std::string::npos) << kept;
   for (const std::string& gone : c.lost) EXPECT_EQ(content.find(gone), std::string::npos) << gone;
+  EXPECT_GE(Count(content, "<draw:rect "), c.rects);
 }
 
 INSTANTIATE_TEST_SUITE_P(DamagedContent, RescuedShapesTest, testing::ValuesIn(kCases),
@@ -173,7 +236,8 @@ TEST(RescuedShapes, LibreOfficeOpensEverySavedDrawing) {
   if (!HaveProgram("soffice") || !HaveProgram("timeout"))
     GTEST_SKIP() << "LibreOffice (soffice) is not installed: the open check is skipped";
   ScratchDir scratch;
-  const std::vector<ShapesCase> cases(std::begin(kCases), std::end(kCases));
+  std::vector<ShapesCase> cases;
+  std::copy_if(std::begin(kCases), std::end(kCases), std::back_inserter(cases), [](const ShapesCase& c) { return c.opened; });
   RepairAll(scratch, cases);
   std::vector<std::string> convert{"timeout", "300", "soffice", "-env:UserInstallation=file://" + (scratch / "lo"),
                                    "--headless", "--convert-to", "pdf", "--outdir", scratch / "pdf"};

@@ -23,6 +23,9 @@ struct OpenXmlElement {
   std::uint32_t watchedChildren = 0;  // bit i: a child named watched[i] began inside it
   bool dropped = false;  // its tags are left out of the rescued part (its content stays)
   std::uint32_t repeat = 1;  // dropped elements of one name nested directly in each other share an entry
+  std::uint32_t unprimed = 0;  // (the rescue's own) levels of `repeat` the parser in use was not primed with
+  std::uint64_t tagAt = 0;      // (the rescue's own) where its start tag lies in the input
+  std::uint32_t tagLength = 0;  // 0: its start tag has no bytes of its own in the input
   XmlName name() const { return {ns, local}; }
 };
 

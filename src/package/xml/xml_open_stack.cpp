@@ -1,13 +1,19 @@
 #include "package/xml/xml_open_stack.h"
 
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
 namespace {
 
 // Real documents nest a few dozen levels with short names and a few hundred element names; these bounds
 // only stop hostile input.
 constexpr std::size_t kDeepestNesting = 10000;
-// Dropped levels of one name nested in each other take one entry, so hostile nesting keeps its content;
-// expat's own stack still grows with every level, so their number is bounded too.
-constexpr std::size_t kDeepestDroppedNesting = 200000;
+// Dropped levels of one name nested in each other take one entry, so hostile nesting keeps its content
+// however deep it goes: only the count grows.
+constexpr std::uint32_t kDeepestDroppedRun = std::numeric_limits<std::uint32_t>::max() - 1;
+// Stands for a namespace name in a primed parser: short, and no real document's namespace name.
+constexpr std::string_view kAliasPrefix = "x-odrevo:";
 constexpr std::size_t kLongestOpenText = 4 * 1024 * 1024;
 constexpr std::size_t kLongestChildNames = 1024 * 1024;
 
@@ -40,9 +46,8 @@ bool XmlOpenStack::Push(OpenXmlElement element, std::vector<NamespaceBinding> bi
                         const std::vector<XmlName>& watched, bool intact) {
   if (element.dropped && bindings.empty() && !open_.empty() && open_.back().dropped && bindings_.back().empty() &&
       open_.back().qualifiedName == element.qualifiedName) {
-    if (repeated_ >= kDeepestDroppedNesting) return false;
+    if (open_.back().repeat >= kDeepestDroppedRun) return false;
     ++open_.back().repeat;
-    ++repeated_;
     return true;
   }
   const std::size_t bytes = SizeOf(element, bindings);
@@ -70,7 +75,7 @@ void XmlOpenStack::Pop() {
   if (open_.empty()) return;
   if (open_.back().repeat > 1) {
     --open_.back().repeat;
-    --repeated_;
+    open_.back().unprimed = std::min(open_.back().unprimed, open_.back().repeat);
     return;
   }
   openBytes_ -= SizeOf(open_.back(), bindings_.back());
@@ -94,15 +99,51 @@ void XmlOpenStack::SeedChildren(const std::vector<std::string_view>& children) {
   }
 }
 
-std::string XmlOpenStack::PrimingMarkup(std::size_t depth) const {
+std::string XmlOpenStack::PrimeParser() {
+  aliased_.clear();
+  std::unordered_map<std::string_view, std::size_t> aliases;
   std::string markup;
-  for (std::size_t i = 0; i < depth && i < open_.size(); ++i) {
-    std::string tag = "<" + open_[i].qualifiedName;
-    for (const NamespaceBinding& binding : bindings_[i]) tag += NamespaceDeclaration(binding.prefix, binding.uri);
+  for (std::size_t i = 0; i < open_.size(); ++i) {
+    OpenXmlElement& element = open_[i];
+    std::string tag = "<" + element.qualifiedName;
+    for (const NamespaceBinding& binding : bindings_[i]) {
+      // The xml prefix may only ever be bound to its own name; an undeclaration stays one.
+      if (binding.prefix == "xml" || binding.uri.empty()) {
+        tag += NamespaceDeclaration(binding.prefix, binding.uri);
+        continue;
+      }
+      const auto [alias, added] = aliases.emplace(binding.uri, aliased_.size());
+      if (added) aliased_.push_back(binding.uri);
+      tag += NamespaceDeclaration(binding.prefix, std::string(kAliasPrefix) + std::to_string(alias->second));
+    }
     tag += ">";
-    for (std::uint32_t copy = 0; copy < open_[i].repeat; ++copy) markup += tag;
+    const std::uint32_t primed = i + 1 == open_.size() ? std::min(element.repeat, kPrimedRepeats) : 1;
+    element.unprimed = element.repeat - primed;
+    for (std::uint32_t copy = 0; copy < primed; ++copy) markup += tag;
   }
   return markup;
+}
+
+std::string_view XmlOpenStack::RealNamespace(std::string_view reported) const {
+  if (!reported.starts_with(kAliasPrefix)) return reported;
+  const std::string_view digits = reported.substr(kAliasPrefix.size());
+  std::size_t alias = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || alias > aliased_.size()) return reported;
+    alias = alias * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return !digits.empty() && alias < aliased_.size() ? std::string_view(aliased_[alias]) : reported;
+}
+
+std::string XmlOpenStack::CheckPriming(std::size_t depth) const {
+  std::string markup;
+  for (std::size_t i = 0; i < depth && i < open_.size(); ++i)
+    markup += "<" + open_[i].qualifiedName + ">";
+  return markup;
+}
+
+std::uint32_t XmlOpenStack::ParserLevelsOfInnermost() const {
+  return open_.empty() ? 0 : open_.back().repeat - open_.back().unprimed;
 }
 
 std::size_t XmlOpenStack::InnermostNamed(std::string_view qualifiedName) const {

@@ -37,14 +37,29 @@ class XmlOpenStack {
   const DocumentVocabulary& vocabulary() const { return vocabulary_; }
   bool empty() const { return open_.empty(); }
   const std::vector<OpenXmlElement>& elements() const { return open_; }
+  // What the open element at `at` declared.
+  const std::vector<NamespaceBinding>& BindingsOf(std::size_t at) const { return bindings_[at]; }
 
   // Names (prefixed as declared in force) taken as children of the innermost open element, as if the
   // document had shown them (for a stand-in root).
   void SeedChildren(const std::vector<std::string_view>& children);
 
-  // Start tags that open the elements at depths [0, depth), with the namespace declarations each made:
-  // fed to a fresh parser, they put it where the document stood.
-  std::string PrimingMarkup(std::size_t depth) const;
+  // Start tags that open every open element, with the namespace declarations each made: fed to a fresh
+  // parser with namespaces, they put it where the document stood. Each namespace name is declared as a
+  // short alias (RealNamespace maps it back), so that a parser put in place after every one of a
+  // hundred thousand damaged places costs little more than the damage. A run of dropped levels of one
+  // name opens only a few of its levels in the parser (kPrimedRepeats for the innermost run, one for
+  // the others): expat's own stack stays small however deep the part nests, and the parser is put in
+  // place anew before it runs out of them (see ParserLevelsOfInnermost).
+  std::string PrimeParser();
+  // The namespace name that `reported` (as the parser primed last reports it) stands for.
+  std::string_view RealNamespace(std::string_view reported) const;
+  // Start tags alone that open the elements at depths [0, depth): for a parser without namespaces that
+  // only checks well-formedness.
+  std::string CheckPriming(std::size_t depth) const;
+  // The levels of the innermost entry that the parser in use holds: 0 means the next end tag of that
+  // run would not match in it.
+  std::uint32_t ParserLevelsOfInnermost() const;
 
   // The innermost open element named `qualifiedName`; kNotFound when none is.
   std::size_t InnermostNamed(std::string_view qualifiedName) const;
@@ -67,10 +82,13 @@ class XmlOpenStack {
   std::vector<std::vector<NamespaceBinding>> bindings_;  // what each open element declared
   std::size_t openBytes_ = 0;
   std::size_t written_ = 0;
-  std::size_t repeated_ = 0;  // levels held as repeats of an entry
+  std::vector<std::string> aliased_;  // the namespace name of alias i, for the parser primed last
   DocumentVocabulary vocabulary_;
   bool writesUnprefixed_ = false;
 };
+
+// Levels of the innermost dropped run a parser is primed with.
+inline constexpr std::uint32_t kPrimedRepeats = 256;
 
 // ` xmlns:prefix="uri"` (` xmlns="uri"` for the default namespace), the value escaped for an attribute.
 std::string NamespaceDeclaration(std::string_view prefix, std::string_view uri);

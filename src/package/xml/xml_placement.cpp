@@ -52,6 +52,10 @@ bool IsKnownElement(const XmlName& name, const DocumentVocabulary& document) {
   return IsOdfElement(name) || document.UsedIntact(name);
 }
 
+bool TakesContentOf(const XmlName& parent, const XmlName& child) {
+  return (parent.ns == child.ns && parent.local == child.local) || (HoldsShapes(parent) && HoldsShapes(child));
+}
+
 bool MayStandIn(const XmlName& parent, const XmlName& child, const DocumentVocabulary& document, bool intactOnly) {
   if (document.Holds(parent, child, intactOnly)) return true;
   // The schema lets a shape stand in paragraphs, spans, text boxes and table cells too; LibreOffice's

@@ -18,6 +18,9 @@
 // LibreOffice 7's drawing import takes 256 nested groups in its stride and slows down from a thousand
 // on (a conversion takes four times as long); real drawings nest a few dozen levels.
 inline constexpr std::size_t kDeepestWrittenNesting = 128;
+// Below this a container nested in one that takes the same content loses its tags (its content stays
+// in the outer one), leaving room for the nesting of the shapes and text it holds.
+inline constexpr std::size_t kDeepestNestedContainer = kDeepestWrittenNesting - 32;
 
 // The names and parent-child pairs a part has shown, in bounded memory (a hostile part cannot grow it
 // past a MiB of names; what does not fit is simply not remembered).
@@ -39,6 +42,9 @@ class DocumentVocabulary {
 
 // A name the schema has for its namespace, or one the intact part used.
 bool IsKnownElement(const XmlName& name, const DocumentVocabulary& document);
+
+// What `child` holds may stand in `parent` in its place: the same element, or two that hold shapes.
+bool TakesContentOf(const XmlName& parent, const XmlName& child);
 
 // `child` may stand in `parent`: the document had it there (in its intact part, with `intactOnly`),
 // or the schema allows it and LibreOffice takes it there.

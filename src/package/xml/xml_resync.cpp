@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <optional>
+#include <random>
+#include <utility>
 
 #include "package/file_io.h"
 #include "package/xml/expat_feed.h"
+#include "package/xml/xml_input_window.h"
 #include "package/xml/xml_local_mend.h"
 #include "package/xml/xml_placement.h"
 #include "package/xml/xml_resume_point.h"
@@ -13,38 +16,65 @@
 namespace {
 
 constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kFirstPieceSize = 1024;
 // The bytes after a place to go on (past its own tag) that must parse before the place is taken.
 constexpr std::size_t kCheckStretch = 64;
 // A token or tag longer than this is no place to mend or go on.
 constexpr std::size_t kLookAhead = 64 * 1024;
 constexpr std::uint64_t kLongestToken = 8 * 1024 * 1024;
 // Every new parser is put back in place by the open start tags; their bytes are bounded in total so
-// that hostile input (deep nesting with damage everywhere) cannot make the pass quadratic.
+// that hostile input (deep nesting with damage everywhere) cannot make the pass quadratic. A part with
+// garbage after each of its shapes spends a few hundred bytes per shape.
 constexpr std::uint64_t kPrimingAllowance = 256ull * 1024 * 1024;
 constexpr std::uint64_t kPrimingPerInputByte = 16;
+// Levels a parser may open beyond those it was primed with before it is put in place anew with only a
+// few of a deep run's levels: expat's own stack stays small however deep the part nests.
+constexpr std::int64_t kParserGrowth = 2 * kPrimedRepeats;
 
 const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 // Bound to a prefix nothing declared, so that the element's tags still pair up; such tags are dropped.
 constexpr std::string_view kUndeclaredNs = "urn:x-odrevo:undeclared-prefix";
+// How far ahead the tag after a displaced shape is looked for.
+constexpr std::size_t kKnownNameWindow = 4096;
 // An element the stretch after a place to go on opens must end at least this far in to count.
 constexpr std::size_t kShortestClosedStretch = 8;
+
+// A writer's stray control character comes alone; a longer run of them is a zeroed or garbled stretch.
+constexpr std::size_t kLongestStrayRun = 8;
+
+bool HoldsDamagedRun(std::string_view bytes) {
+  std::size_t run = 0;
+  for (const char c : bytes) {
+    const bool control = static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    run = control ? run + 1 : 0;
+    if (run >= kLongestStrayRun) return true;
+  }
+  return false;
+}
 
 std::string QualifiedName(const Triplet& name) {
   return name.prefix.empty() ? std::string(name.local) : std::string(name.prefix) + ":" + std::string(name.local);
 }
 
+// An expat parser made anew for each place the pass goes on; its memory is kept from one to the next.
 class ParserHandle {
  public:
-  ParserHandle() = default;
+  explicit ParserHandle(unsigned long salt) : salt_(salt) {}
   ~ParserHandle() { Reset(); }
   ParserHandle(const ParserHandle&) = delete;
   ParserHandle& operator=(const ParserHandle&) = delete;
   XML_Parser get() const { return parser_; }
-  bool Make() {
-    Reset();
-    parser_ = XML_ParserCreateNS(nullptr, kExpatNamespaceSeparator);
-    if (parser_) XML_SetReturnNSTriplet(parser_, XML_TRUE);
-    return parser_ != nullptr;
+  // `namespaces`: false for a parser that judges well-formedness alone.
+  bool Make(bool namespaces = true) {
+    if (!parser_ || namespaces != namespaces_ || !XML_ParserReset(parser_, nullptr)) {
+      Reset();
+      parser_ = namespaces ? XML_ParserCreateNS(nullptr, kExpatNamespaceSeparator) : XML_ParserCreate(nullptr);
+      namespaces_ = namespaces;
+    }
+    if (!parser_) return false;
+    if (namespaces) XML_SetReturnNSTriplet(parser_, XML_TRUE);
+    XML_SetHashSalt(parser_, salt_);
+    return true;
   }
   bool Parse(std::string_view bytes, bool last) {
     return XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last) == XML_STATUS_OK;
@@ -56,13 +86,15 @@ class ParserHandle {
     parser_ = nullptr;
   }
   XML_Parser parser_ = nullptr;
+  bool namespaces_ = true;
+  unsigned long salt_;
 };
 
 class ResyncPass {
  public:
   // `goOn`: false cuts the part at its first damage instead of going on after it.
   ResyncPass(int in, const std::wstring& path, const XmlResyncOptions& options, bool goOn)
-      : in_(in), path_(path), options_(options), goOn_(goOn), piece_(kPieceSize) {}
+      : in_(in), path_(path), options_(options), goOn_(goOn), input_(in), parser_(salt_), check_(salt_) {}
 
   XmlResyncResult Run();
 
@@ -78,6 +110,15 @@ class ResyncPass {
     std::uint64_t inputFrom = 0;
     std::uint64_t inputFed = 0;
     bool leadFed = false;
+    // Expat copies every piece into its own buffer: a parser that goes on after damage is fed small
+    // pieces first, since the next damage may be a few hundred bytes away.
+    std::size_t pieceSize = kFirstPieceSize;
+  };
+
+  // Open elements left behind (outermost first, with what each declared).
+  struct Displaced {
+    std::size_t holderDepth;  // the open elements that stayed; the shape stood below them
+    std::vector<std::pair<OpenXmlElement, std::vector<NamespaceBinding>>> left;
   };
 
   static ResyncPass& Of(void* data) { return *static_cast<ResyncPass*>(data); }
@@ -95,12 +136,18 @@ class ResyncPass {
   void Halt(bool fatal);
   bool AcceptRoot(const Triplet& name, const XML_Char** attributes);
   bool PlaceElement(OpenXmlElement& element);
+  bool BeyondDeepestNesting(const XmlName& name) const;
   void DropTag();
+  bool RequestReprime();
+  Displaced LeftFrom(std::size_t keep) const;
+  bool NextBelongsInHolder(std::uint64_t offset);
+  void ReopenLeft(std::uint64_t offset);
+  std::string StartTagOf(const OpenXmlElement& element, const std::vector<NamespaceBinding>& bindings);
 
   bool StartParser(const std::string& lead, std::uint64_t leadInput, std::uint64_t inputFrom);
   bool SpendPriming(std::size_t bytes);
   Stop ParseOn();
-  std::string ReadWindow(std::uint64_t offset, std::size_t size);
+  std::string_view ReadWindow(std::uint64_t offset, std::size_t size) { return input_.At(offset, size); }
   struct Place {
     std::uint64_t offset;
     bool insideLead;
@@ -115,7 +162,8 @@ class ResyncPass {
   bool TryLocalMend(const Place& place, std::string_view window);
   bool TryResync(std::uint64_t from);
   bool StretchParses(std::string_view bytes, const ResumePoint& point);
-  void GoOnAt(std::uint64_t offset, const ResumePoint& point, bool afterDamage);
+  bool ParsesInOpenElements(std::string_view bytes);
+  void GoOnAt(std::uint64_t offset, const ResumePoint& point, bool afterDamage, bool atStartTag);
   bool StandOnCanonicalRoot(const Place& place);
   bool ReplaceRoot();
   XmlResyncResult Finish(bool cut);
@@ -124,7 +172,10 @@ class ResyncPass {
   const std::wstring& path_;
   const XmlResyncOptions& options_;
   const bool goOn_;
-  std::vector<char> piece_;
+  XmlInputWindow input_;
+  // One hash salt for every parser of the pass: a fresh parser would otherwise draw one from the
+  // system's entropy each time, a hundred thousand times for a part damaged all over.
+  const unsigned long salt_ = std::random_device{}();
   ParserHandle parser_;
   ParserHandle check_;
   Feed feed_;
@@ -146,6 +197,15 @@ class ResyncPass {
   bool fatal_ = false;
   // A start tag read after damage that stands in an outer open element: the pass goes on there.
   std::optional<std::pair<std::uint64_t, std::size_t>> reopen_;  // fed position of the tag, elements kept
+  // The written elements a shape read after damage had to leave so as to stand where it may: once the
+  // shape has ended, they are opened again when what follows belongs in them, so that the rest of a
+  // paragraph and the paragraphs after it still come out.
+  std::optional<Displaced> displaced_;
+  bool reopenLeft_ = false;  // the reprime at `reprime_` opens the left elements again first
+  bool skipEnd_ = false;  // the start tag that stopped the parse had no element pushed: ignore its end
+  // Where the parser is put in place anew with the stack as it stands (a deep run, see kParserGrowth).
+  std::optional<std::uint64_t> reprime_;
+  std::int64_t parserGrowth_ = 0;  // levels opened in the parser in use beyond those it was primed with
 
   std::optional<PendingFile> out_;
   bool writeFailed_ = false;
@@ -161,8 +221,14 @@ void ResyncPass::OnStart(void* data, const XML_Char* rawName, const XML_Char** a
   std::vector<NamespaceBinding> bindings = std::move(pass.pendingBindings_);
   pass.pendingBindings_.clear();
   if (pass.Priming()) return;
-  const Triplet name = SplitTriplet(rawName);
+  Triplet name = SplitTriplet(rawName);
+  name.ns = pass.stack_.RealNamespace(name.ns);
   OpenXmlElement element{QualifiedName(name), std::string(name.ns), std::string(name.local)};
+  const Place place = pass.InputAt(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(pass.parser_.get())));
+  if (!place.insideLead) {
+    element.tagAt = place.offset;
+    element.tagLength = static_cast<std::uint32_t>(XML_GetCurrentByteCount(pass.parser_.get()));
+  }
   bool intact = !pass.strict_;
   if (!pass.rootSeen_) {
     pass.rootBindings_ = bindings;
@@ -180,6 +246,7 @@ void ResyncPass::OnStart(void* data, const XML_Char* rawName, const XML_Char** a
   }
   if (dropped) pass.DropTag();
   pass.MarkComplete();
+  if (++pass.parserGrowth_ > kParserGrowth) pass.RequestReprime();
 }
 
 // Decides whether `element` (not the root) is written where it stands: beyond the deepest nesting
@@ -190,7 +257,7 @@ void ResyncPass::OnStart(void* data, const XML_Char* rawName, const XML_Char** a
 bool ResyncPass::PlaceElement(OpenXmlElement& element) {
   const XmlName name = element.name();
   const std::size_t parent = stack_.InnermostWritten();
-  if (stack_.writtenDepth() >= kDeepestWrittenNesting) {
+  if (BeyondDeepestNesting(name)) {
     if (result_.reason.empty()) result_.reason = "nesting deeper than LibreOffice opens in good time";
     ++result_.markupLeftOut;
     element.dropped = true;
@@ -215,8 +282,32 @@ bool ResyncPass::PlaceElement(OpenXmlElement& element) {
     return true;
   }
   reopen_.emplace(static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get())), holder + 1);
+  skipEnd_ = true;
   Halt(false);
   return false;
+}
+
+// At the deepest nesting written, every element's tags go. Well before it, so do those of a container
+// nested in one that takes the same content (a group in a group): its shapes stand in the outer one,
+// with room left for their own nesting.
+bool ResyncPass::BeyondDeepestNesting(const XmlName& name) const {
+  const std::size_t depth = stack_.writtenDepth();
+  if (depth >= kDeepestWrittenNesting) return true;
+  const std::size_t parent = stack_.InnermostWritten();
+  return depth >= kDeepestNestedContainer && parent != XmlOpenStack::kNotFound &&
+         TakesContentOf(stack_.elements()[parent].name(), name);
+}
+
+// Stops the parse after the current tag, so that a parser primed with the stack as it stands goes on
+// from there. A tag inside a mended token's replacement has no place of its own in the input; its
+// parser goes on as it is.
+bool ResyncPass::RequestReprime() {
+  const auto end = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get()) +
+                                              XML_GetCurrentByteCount(parser_.get()));
+  if (end < feed_.priming + feed_.lead.size()) return false;
+  reprime_ = end;
+  Halt(false);
+  return true;
 }
 
 // Leaves the current tag out of the output: what came before it is written, its own bytes are passed.
@@ -230,9 +321,73 @@ void ResyncPass::DropTag() {
 
 void ResyncPass::OnEnd(void* data, const XML_Char*) {
   ResyncPass& pass = Of(data);
+  if (std::exchange(pass.skipEnd_, false)) return;
   if (!pass.stack_.empty() && pass.stack_.elements().back().dropped) pass.DropTag();
   pass.stack_.Pop();
   pass.MarkComplete();
+  --pass.parserGrowth_;
+  if (pass.displaced_ && pass.stack_.depth() < pass.displaced_->holderDepth) pass.displaced_.reset();
+  if (pass.displaced_ && pass.stack_.depth() == pass.displaced_->holderDepth) {
+    pass.reopenLeft_ = pass.RequestReprime();  // the shape has ended
+    return;
+  }
+  // The parser holds no more levels of the innermost run: its next end tag needs a parser primed anew.
+  if (!pass.stack_.empty() && pass.stack_.ParserLevelsOfInnermost() == 0) pass.RequestReprime();
+}
+
+ResyncPass::Displaced ResyncPass::LeftFrom(std::size_t keep) const {
+  Displaced displaced{keep, {}};
+  for (std::size_t i = keep; i < stack_.depth(); ++i) {
+    if (stack_.elements()[i].dropped) continue;
+    const OpenXmlElement& open = stack_.elements()[i];
+    OpenXmlElement element{open.qualifiedName, open.ns, open.local};
+    element.tagAt = open.tagAt;
+    element.tagLength = open.tagLength;
+    displaced.left.emplace_back(std::move(element), stack_.BindingsOf(i));
+  }
+  return displaced;
+}
+
+// What follows the displaced shape at `offset` stands where the shape stood: another element that may
+// stand there, an end tag of an element that stayed open, or the end of the part.
+bool ResyncPass::NextBelongsInHolder(std::uint64_t offset) {
+  const std::string_view window = ReadWindow(offset, kKnownNameWindow);
+  const std::size_t at = window.find_first_not_of(" \t\r\n");
+  if (at == std::string::npos) return window.size() < kKnownNameWindow;
+  if (window[at] != '<') return false;
+  const std::string_view bytes = window.substr(at);
+  const std::string_view name = TagNameAt(bytes);
+  if (name.empty() || !IsStrictName(name, stack_)) return false;
+  if (bytes.starts_with("</")) return stack_.InnermostNamed(name) != XmlOpenStack::kNotFound;
+  const std::size_t colon = name.find(':');
+  const std::string* ns = stack_.Resolve(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+  const XmlName element{ns ? std::string_view(*ns) : std::string_view(),
+                        colon == std::string_view::npos ? name : name.substr(colon + 1)};
+  const std::size_t holder = stack_.InnermostWritten();
+  return holder != XmlOpenStack::kNotFound && MayStandIn(stack_.elements()[holder].name(), element, stack_.vocabulary(), false);
+}
+
+// The start tag as the document wrote it where the input still has it, else its name with what it declared.
+std::string ResyncPass::StartTagOf(const OpenXmlElement& element, const std::vector<NamespaceBinding>& bindings) {
+  if (element.tagLength > 0) {
+    const std::string_view tag = ReadWindow(element.tagAt, element.tagLength);
+    if (tag.size() == element.tagLength && tag.starts_with("<" + element.qualifiedName) && tag.ends_with(">") &&
+        !tag.ends_with("/>"))
+      return std::string(tag);
+  }
+  std::string tag = "<" + element.qualifiedName;
+  for (const NamespaceBinding& binding : bindings) tag += NamespaceDeclaration(binding.prefix, binding.uri);
+  return tag + ">";
+}
+
+void ResyncPass::ReopenLeft(std::uint64_t offset) {
+  Displaced displaced = std::move(*displaced_);
+  displaced_.reset();
+  if (NextBelongsInHolder(offset)) return;
+  for (auto& [element, bindings] : displaced.left) {
+    Write(StartTagOf(element, bindings));
+    stack_.Push(std::move(element), std::move(bindings), options_.watched);
+  }
 }
 
 void ResyncPass::OnCdataStart(void* data) {
@@ -289,10 +444,13 @@ bool ResyncPass::StartParser(const std::string& lead, std::uint64_t leadInput, s
   XML_SetCommentHandler(parser_.get(), OnComment);
   XML_SetProcessingInstructionHandler(parser_.get(), OnInstruction);
   XML_SetCdataSectionHandler(parser_.get(), OnCdataStart, OnCdataEnd);
-  const std::string priming = stack_.PrimingMarkup(stack_.depth());
+  const std::string priming = stack_.PrimeParser();
   feed_ = Feed{priming.size(), lead, leadInput, inputFrom, 0, false};
   kept_ = flushed_ = priming.size();
   pendingBindings_.clear();
+  skipEnd_ = reopenLeft_ = false;
+  reprime_.reset();
+  parserGrowth_ = 0;
   return SpendPriming(priming.size()) && parser_.Parse(priming, false);
 }
 
@@ -303,12 +461,13 @@ ResyncPass::Stop ResyncPass::ParseOn() {
   }
   for (;;) {
     const std::uint64_t offset = feed_.inputFrom + feed_.inputFed;
-    const long long got = ReadAt(in_, piece_.data(), piece_.size(), offset);
-    if (got < 0) return Stop::Fatal;
-    feed_.inputFed += static_cast<std::uint64_t>(got);
-    inputRead_ = std::max(inputRead_, offset + static_cast<std::uint64_t>(got));
-    const bool last = got == 0;
-    if (!parser_.Parse(std::string_view(piece_.data(), static_cast<std::size_t>(got)), last))
+    const std::string_view piece = input_.At(offset, feed_.pieceSize);
+    feed_.pieceSize = std::min(2 * feed_.pieceSize, kPieceSize);
+    if (input_.failed()) return Stop::Fatal;
+    feed_.inputFed += piece.size();
+    inputRead_ = std::max(inputRead_, offset + piece.size());
+    const bool last = piece.empty();
+    if (!parser_.Parse(piece, last))
       return fatal_ ? Stop::Fatal : Stop::Fault;
     if (last) return Stop::End;
     const std::uint64_t fed = feed_.priming + feed_.lead.size() + feed_.inputFed;
@@ -319,12 +478,6 @@ ResyncPass::Stop ResyncPass::ParseOn() {
   }
 }
 
-std::string ResyncPass::ReadWindow(std::uint64_t offset, std::size_t size) {
-  std::string window(size, '\0');
-  const long long got = ReadAt(in_, window.data(), size, offset);
-  window.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return window;
-}
 
 ResyncPass::Place ResyncPass::InputAt(std::uint64_t fed) const {
   const std::uint64_t leadEnd = feed_.priming + feed_.lead.size();
@@ -377,7 +530,14 @@ bool ResyncPass::TryLocalMend(const Place& place, std::string_view window) {
     if (mend) ++result_.markupLeftOut;
   }
   if (!mend) return false;
-  ++result_.localMends;
+  // A dropped run of control characters is a damaged stretch skipped, not a writer's fault mended: what
+  // follows it is held to the rules for what follows damage, and the part is not reported whole.
+  if (HoldsDamagedRun(window.substr(0, mend->consumed))) {
+    strict_ = true;
+    ++result_.resyncs;
+  } else {
+    ++result_.localMends;
+  }
   if (StartParser(mend->replacement, place.offset, place.offset + mend->consumed)) return true;
   fatal_ = true;
   return false;
@@ -389,8 +549,8 @@ bool ResyncPass::TryLocalMend(const Place& place, std::string_view window) {
 // shapes must cost only the damage.
 bool ResyncPass::StretchParses(std::string_view bytes, const ResumePoint& point) {
   const std::size_t tag = TagLengthAt(bytes);
-  if (tag == 0 || !check_.Make()) return false;
-  std::string priming = stack_.PrimingMarkup(point.keep);
+  if (tag == 0 || !check_.Make(false)) return false;
+  std::string priming = stack_.CheckPriming(point.keep);
   for (const OpenXmlElement& container : point.standIns) priming += "<" + container.qualifiedName + ">";
   if (!SpendPriming(priming.size())) return false;
   struct Depth {
@@ -410,12 +570,29 @@ bool ResyncPass::StretchParses(std::string_view bytes, const ResumePoint& point)
           d.closedAt = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(d.parser) + XML_GetCurrentByteCount(d.parser)) - d.from;
       });
   const bool parses = check_.Parse(bytes.substr(0, tag + kCheckStretch), false);
-  return parses || depth.closedAt >= tag + kShortestClosedStretch;
+  if (parses || depth.closedAt >= tag + kShortestClosedStretch) return true;
+  // An empty element that leaves open elements behind: what follows it goes on in them once they are
+  // opened again (see Displaced).
+  return depth.closedAt == tag && point.standIns.empty() && point.keep < stack_.depth() &&
+         ParsesInOpenElements(bytes.substr(tag, kCheckStretch));
+}
+
+bool ResyncPass::ParsesInOpenElements(std::string_view bytes) {
+  const std::string priming = stack_.CheckPriming(stack_.depth());
+  return check_.Make(false) && SpendPriming(priming.size()) && check_.Parse(priming, false) &&
+         check_.Parse(bytes, false);
 }
 
 // `afterDamage`: damage was skipped to get here (a resync), rather than elements closed so that the
-// tag at `offset` stands where it may.
-void ResyncPass::GoOnAt(std::uint64_t offset, const ResumePoint& point, bool afterDamage) {
+// tag at `offset` stands where it may. A start tag that closes written elements leaves them behind
+// (see Displaced).
+void ResyncPass::GoOnAt(std::uint64_t offset, const ResumePoint& point, bool afterDamage, bool atStartTag) {
+  if (atStartTag && point.standIns.empty() && stack_.writtenDepth() > 0 && point.keep < stack_.depth()) {
+    Displaced left = LeftFrom(point.keep);
+    if (!left.left.empty()) displaced_ = std::move(left);
+  } else if (displaced_ && point.keep <= displaced_->holderDepth) {
+    displaced_.reset();
+  }
   CloseFrom(point.keep);
   for (const OpenXmlElement& container : point.standIns) {
     Write("<" + container.qualifiedName + ">");
@@ -432,7 +609,7 @@ void ResyncPass::GoOnAt(std::uint64_t offset, const ResumePoint& point, bool aft
 bool ResyncPass::TryResync(std::uint64_t from) {
   if (!goOn_) return false;
   for (std::uint64_t base = from;;) {
-    const std::string window = ReadWindow(base, kPieceSize);
+    const std::string_view window = ReadWindow(base, kPieceSize);
     const bool more = window.size() == kPieceSize;
     std::size_t next = window.size();
     for (std::size_t at = 0; at < window.size(); ++at) {
@@ -443,11 +620,11 @@ bool ResyncPass::TryResync(std::uint64_t from) {
         next = at;  // read on from here, so that the tag and its stretch lie whole in the window
         break;
       }
-      const std::string_view bytes = std::string_view(window).substr(at);
+      const std::string_view bytes = window.substr(at);
       if (base + at == from && !bytes.starts_with("</")) continue;
       const std::optional<ResumePoint> point = JudgeResumePoint(bytes, stack_, options_.root);
       if (point && StretchParses(bytes, *point)) {
-        GoOnAt(base + at, *point, true);
+        GoOnAt(base + at, *point, true, !bytes.starts_with("</"));
         return !fatal_;
       }
       if (primingSpent_ > kPrimingAllowance + kPrimingPerInputByte * inputRead_) return false;
@@ -511,11 +688,19 @@ XmlResyncResult ResyncPass::Run() {
       }
       return Finish(false);
     }
+    if (stop == Stop::Fault && reprime_) {
+      const std::uint64_t at = *reprime_;
+      FlushTo(at);
+      if (std::exchange(reopenLeft_, false) && displaced_) ReopenLeft(InputAt(at).offset);
+      if (StartParser({}, InputAt(at).offset, InputAt(at).offset)) continue;
+      if (result_.reason.empty()) result_.reason = "nesting deeper than any drawing holds";
+      break;
+    }
     if (stop == Stop::Fault && reopen_) {
       const auto [at, keep] = *reopen_;
       reopen_.reset();
       FlushTo(at);
-      GoOnAt(InputAt(at).offset, ResumePoint{keep, {}}, false);
+      GoOnAt(InputAt(at).offset, ResumePoint{keep, {}}, false, true);
       if (fatal_) break;
       continue;
     }
@@ -538,7 +723,7 @@ XmlResyncResult ResyncPass::Run() {
     }
     if (stack_.empty()) break;  // junk after the root's end
     FlushTo(kept_);
-    const std::string window = ReadWindow(place.offset, kLookAhead);
+    const std::string_view window = ReadWindow(place.offset, kLookAhead);
     if (TryLocalMend(place, window)) continue;
     if (fatal_) break;
     if (TryResync(place.offset)) continue;

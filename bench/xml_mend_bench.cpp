@@ -2,10 +2,10 @@
 // resident set size of a child process that mends it. PeakRssOfMend: one damaged place near the end
 // (one streaming pass, one bounded copy of the part before it). PeakRssOfResync: 4,000 damaged places
 // spread over the part, each skipped up to the next shape (a resync each). Target: flat, the same few
-// MiB whatever the size, and about the time of one pass. PeakRssOfResyncAtEveryShape: every shape's
-// start tag garbled (a resync per 100 bytes); PeakRssOfDeepNesting: the part is one run of unclosed
-// groups (a million per 8 MiB). Target for both: flat memory, time in proportion to the size. The parts
-// are made under /tmp at run time, a piece at a time. Run: build/bench/xml_mend_bench
+// MiB whatever the size, and about the time of one pass. PeakRssOfResyncAtEveryShape: garbage after
+// every shape (a resync per 100 bytes, every shape kept); PeakRssOfDeepNesting: the part is one run of
+// unclosed groups (a million per 8 MiB). Target for both: flat memory, time in proportion to the size.
+// The parts are made under /tmp at run time, a piece at a time. Run: build/bench/xml_mend_bench
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,10 +58,10 @@ void WriteMalformedContent(const std::string& path, std::uint64_t size, std::uin
     page = "<draw:page draw:name=\"page" + std::to_string(i) + "\">";
     for (int shape = 0; shape < kShapesPerPage; ++shape, ++shapeCount) {
       std::string text = Shape(shape, i);
-      const bool damaged = damagedPlaces == kEveryShape ||
-                           (damagedPlaces && shapeCount < shapes &&
-                            shapeCount * damagedPlaces / shapes != (shapeCount + 1) * damagedPlaces / shapes);
+      const bool damaged = damagedPlaces && damagedPlaces != kEveryShape && shapeCount < shapes &&
+                           shapeCount * damagedPlaces / shapes != (shapeCount + 1) * damagedPlaces / shapes;
       if (damaged) text.replace(1, 9, "draw:r\x01\xFF" "ct");
+      if (damagedPlaces == kEveryShape) text += "\x02\x03<garbage & <<";
       page += text;
     }
     page += "</draw:page>";

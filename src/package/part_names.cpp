@@ -24,9 +24,19 @@ struct ParserFree {
   void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
 
+// `part` with every byte that is no part of UTF-8 replaced by U+FFFD: an XML document is UTF-8 through
+// and through, so such a byte cannot stand in the manifest in any form.
+std::string WithoutStrayBytes(std::string_view part) {
+  std::wstring text = FromUtf8(part);
+  for (wchar_t& c : text)
+    if (c >= 0xDC80 && c <= 0xDCFF) c = 0xFFFD;
+  return ToUtf8(text);
+}
+
 }  // namespace
 
-std::string XmlSafePartName(std::string_view part) {
+std::string XmlSafePartName(std::string_view original) {
+  const std::string part = WithoutStrayBytes(original);
   std::string safe;
   safe.reserve(part.size());
   for (std::size_t at = 0; at < part.size(); ++at) {

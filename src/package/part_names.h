@@ -4,13 +4,14 @@
 // one such name makes the whole manifest unreadable, and LibreOffice then refuses the whole drawing.
 // Such a part is renamed before the manifest is made, each character XML cannot hold replaced by a
 // visible one (a control character by its symbol from the Control Pictures block, ␁ for U+0001; the
-// two non-characters by U+FFFD).
+// two non-characters, and each byte that is no part of UTF-8, by U+FFFD). Without it LibreOffice refuses
+// the drawing: it opens no package holding a part its manifest does not list.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// `part` (UTF-8 bytes, '/' separators) with every character XML cannot hold replaced; `part` itself
+// `part` (its archive bytes, '/' separators) with every character XML cannot hold replaced; `part` itself
 // when it holds none.
 std::string XmlSafePartName(std::string_view part);
 

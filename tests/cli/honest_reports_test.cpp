@@ -93,36 +93,57 @@ TEST(CliHonestReports, NothingRecoveredIsNotSaved) {
   EXPECT_TRUE(std::filesystem::is_empty(scratch / "out"));
 }
 
-// A picture whose name holds a control character: the manifest cannot list it as it is (XML 1.0 has no
-// way to write U+0001), so it is kept under the character's visible symbol, the log says so, and the
-// saved drawing's manifest is well-formed and lists it.
-TEST(CliHonestReports, NameThatXmlCannotHoldIsKeptUnderAVisibleReplacement) {
+// A picture whose name XML cannot hold (a control character: XML 1.0 has no way to write U+0001; bytes
+// that are no UTF-8: an XML document is UTF-8 through and through) is kept under a visible replacement,
+// the log says so, and the saved drawing's manifest is well-formed and lists it. LibreOffice opens no
+// package with a part its manifest leaves out.
+struct UnlistableName {
+  const char* title;
+  std::string part;   // as the damaged archive names it
+  std::string shown;  // as the log shows it
+  std::string kept;   // the part's name in the saved drawing
+};
+
+const UnlistableName kUnlistableNames[] = {
+    {"ControlCharacter", "Pictures/a\x01" "b.png", "Pictures\\a\\x01b.png", "Pictures/a\u2401b.png"},
+    {"BytesThatAreNoUtf8", "Pictures/Gr\xF6\xDF" "e.png", "Pictures\\Gr\xF6\xDF" "e.png", "Pictures/Gr\uFFFD\uFFFD" "e.png"},
+};
+
+class CliUnlistableNames : public testing::TestWithParam<UnlistableName> {};
+
+TEST_P(CliUnlistableNames, AreKeptUnderAVisibleReplacement) {
+  const UnlistableName& name = GetParam();
   ScratchDir scratch;
   std::filesystem::create_directories(scratch / "out");
   ZipBuilder zip;
   zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
-  zip.Stored("Pictures/a\x01" "b.png", NoiseBytes(300, 4));
+  zip.Stored(name.part, NoiseBytes(300, 4));
   const std::string input = scratch / "d.odg";
   WriteFileBytes(input, zip.bytes());
 
   std::string log;
   EXPECT_EQ(RunProgram({kCli, "-d", scratch / "out", input}, &log), 0) << log;
-  EXPECT_TRUE(Has(log, input + " Pictures\\a\\x01b.png has a name with a character that a drawing cannot list; it "
-                               "has been kept as Pictures\\a\u2401b.png....")) << log;
+  std::string keptShown = name.kept;
+  keptShown[keptShown.find('/')] = '\\';
+  EXPECT_TRUE(Has(log, input + " " + name.shown + " has a name with a character that a drawing cannot list; it "
+                               "has been kept as " + keptShown + "....")) << log;
   const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(scratch / "out/ODREP_d.odg"));
   ASSERT_TRUE(saved.valid) << saved.error;
   bool pictureSaved = false;
   for (const test_zip::ParsedEntry& entry : saved.entries)
-    pictureSaved = pictureSaved || entry.central.name == "Pictures/a\u2401b.png";
+    pictureSaved = pictureSaved || entry.central.name == name.kept;
   EXPECT_TRUE(pictureSaved);
   // The manifest packed is the one the repair leaves in the per-file folder.
   std::filesystem::create_directories(scratch / "pieces");
   EXPECT_EQ(RunProgram({kCli, "--extract-to", scratch / "pieces", input}, &log), 0) << log;
   const Bytes manifestBytes = ReadFileBytes(scratch / "pieces/d.odg0/META-INF/manifest.xml");
   const std::string manifest(manifestBytes.begin(), manifestBytes.end());
-  EXPECT_TRUE(Has(manifest, "manifest:full-path=\"Pictures/a\u2401b.png\"")) << manifest;
+  EXPECT_TRUE(Has(manifest, "manifest:full-path=\"" + name.kept + "\"")) << manifest;
   EXPECT_FALSE(Has(manifest, "&#")) << manifest;
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, CliUnlistableNames, testing::ValuesIn(kUnlistableNames),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 // One flipped bit in a size field: the stream's own end (or, stored, the data up to the next record) and
 // the CRC-32 decide. A picture whose whole data matches its CRC-32 is kept whole and the wrong size is

@@ -114,13 +114,15 @@ TEST_F(CliNamesTest, ControlCharactersInANameAreShownEscaped) {
 }
 
 // LibreOffice writes names in UTF-8, with the UTF-8 flag (general-purpose bit 11) and without it. Both
-// are shown and written to disk as their characters; a name from an old code page, no UTF-8, keeps its
-// bytes. Whatever the name, the saved archive carries its very bytes in the central directory and in the
-// local header. Two of the pictures do not match their checksums, so the log and the JSON name them.
+// are shown and written to disk as their characters, and the saved archive carries their very bytes in the
+// central directory and in the local header. A name from an old code page, no UTF-8, is reported by its
+// bytes, but the manifest cannot list such bytes, so it is kept with U+FFFD for each. Two of the pictures
+// do not match their checksums, so the log and the JSON name them.
 TEST_F(CliNamesTest, Utf8NamesAreShownAndWrittenAsTheirCharacters) {
   const std::string flagged = "Pictures/Grafik_Gr\xC3\xB6\xC3\x9F" "e_\xC3\xA9.png";
   const std::string unflagged = "Pictures/caf\xC3\xA9_\xE5\x9B\xBE.png";
   const std::string latin1 = "Pictures/Gr\xF6\xDF" "e.png";
+  const std::string latin1Kept = "Pictures/Gr\xEF\xBF\xBD\xEF\xBF\xBD" "e.png";
   ZipBuilder zip;
   zip.Stored("mimetype", BytesOf("application/vnd.oasis.opendocument.graphics"));
   zip.Deflated("content.xml", BytesOf(kContent));
@@ -139,13 +141,13 @@ TEST_F(CliNamesTest, Utf8NamesAreShownAndWrittenAsTheirCharacters) {
   for (const std::string& shown : {shownFlagged, shownLatin1})
     EXPECT_TRUE(Has(log.out, drawing + " " + shown + " does not match its checksum;")) << log.out;
   EXPECT_FALSE(Has(log.out, "\xC3\x83")) << "no name shown as its bytes' Latin-1 characters: " << log.out;
-  for (const std::string& name : {flagged, unflagged, latin1})
+  for (const std::string& name : {flagged, unflagged, latin1Kept})
     EXPECT_TRUE(std::filesystem::is_regular_file(Out("names.odg_MediaContent/") + name.substr(9))) << name;
 
   const CliChild json = RunCliChild(scratch.path(), {"--json", "--extract-to", scratch / "kept", drawing});
   EXPECT_EQ(json.status, 0) << json.out << json.err;
   EXPECT_TRUE(Has(json.out, "\"parts_damaged\":[\"" + flagged + "\",\"Pictures/Gr\\\\xf6\\\\xdfe.png\"]")) << json.out;
-  for (const std::string& name : {flagged, unflagged, latin1})
+  for (const std::string& name : {flagged, unflagged, latin1Kept})
     EXPECT_TRUE(std::filesystem::is_regular_file(scratch / ("kept/names.odg0/" + name))) << name;
 
   const test_zip::ParsedArchive saved = test_zip::ParseZip(ReadFileBytes(Out("ODREP_names.odg")));
@@ -155,13 +157,14 @@ TEST_F(CliNamesTest, Utf8NamesAreShownAndWrittenAsTheirCharacters) {
     if (e.central.name.rfind("Pictures/", 0) != 0) continue;
     pictures.insert(e.central.name);
     EXPECT_EQ(e.local.name, e.central.name);
-    const bool utf8 = e.central.name != latin1;
-    EXPECT_EQ((e.central.flags & 0x800) != 0, utf8) << e.central.name;
-    EXPECT_EQ((e.local.flags & 0x800) != 0, utf8) << e.central.name;
+    EXPECT_NE(e.central.flags & 0x800, 0) << e.central.name;
+    EXPECT_NE(e.local.flags & 0x800, 0) << e.central.name;
   }
-  EXPECT_EQ(pictures, (std::set<std::string>{flagged, unflagged, latin1}));
+  EXPECT_EQ(pictures, (std::set<std::string>{flagged, unflagged, latin1Kept}));
   EXPECT_TRUE(Has(EntryData(ReadFileBytes(Out("ODREP_names.odg")), "META-INF/manifest.xml"),
                   "manifest:full-path=\"" + flagged + "\""));
+  EXPECT_TRUE(Has(EntryData(ReadFileBytes(Out("ODREP_names.odg")), "META-INF/manifest.xml"),
+                  "manifest:full-path=\"" + latin1Kept + "\""));
 }
 
 }  // namespace

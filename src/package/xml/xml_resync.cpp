@@ -35,7 +35,7 @@ const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 // Bound to a prefix nothing declared, so that the element's tags still pair up; such tags are dropped.
 constexpr std::string_view kUndeclaredNs = "urn:x-odrevo:undeclared-prefix";
 // How far ahead the tag after a displaced shape is looked for.
-constexpr std::size_t kKnownNameWindow = 4096;
+constexpr std::size_t kNextTagWindow = 4096;
 // An element the stretch after a place to go on opens must end at least this far in to count.
 constexpr std::size_t kShortestClosedStretch = 8;
 
@@ -351,9 +351,9 @@ ResyncPass::Displaced ResyncPass::LeftFrom(std::size_t keep) const {
 // What follows the displaced shape at `offset` stands where the shape stood: another element that may
 // stand there, an end tag of an element that stayed open, or the end of the part.
 bool ResyncPass::NextBelongsInHolder(std::uint64_t offset) {
-  const std::string_view window = ReadWindow(offset, kKnownNameWindow);
+  const std::string_view window = ReadWindow(offset, kNextTagWindow);
   const std::size_t at = window.find_first_not_of(" \t\r\n");
-  if (at == std::string::npos) return window.size() < kKnownNameWindow;
+  if (at == std::string::npos) return window.size() < kNextTagWindow;
   if (window[at] != '<') return false;
   const std::string_view bytes = window.substr(at);
   const std::string_view name = TagNameAt(bytes);

@@ -34,6 +34,9 @@ struct LocalHeader {
   bool zip64 = false;      // the sizes came from a Zip64 extra field
   bool crcKnown = false;   // `crc` is the entry's (from the header, or from its data descriptor)
   bool sizeFound = false;  // the header's compressed size could not be right; the search found the data's end
+  // A stored entry that keeps its sizes only in a data descriptor, and none that fits it was found before
+  // the next record (or the end of the file) although data lies there: where its data ends is lost.
+  bool descriptorLost = false;
 };
 
 LocalHeader ParseHeaderFields(const std::uint8_t* f) {
@@ -75,10 +78,10 @@ void ApplyDataDescriptor(ScanReader& reader, std::uint64_t r, std::uint64_t data
   const std::size_t sizeWidth = h.zip64 ? 8 : 4;
   for (std::uint64_t from = r - 3;;) {
     const FoundRecord window = NextRecord(reader, from, kLocalHeader | kDataDescriptor, frame);
-    if (kind == DescriptorSearch::TakeFirst && window.kind == kLocalHeader)
-      TakeDataUpTo(window.start, dataOffset, h);
-    else if (kind == DescriptorSearch::TakeFirst && window.kind == kNoRecord && frame.IsProcessing())
-      TakeDataUpTo(reader.length(), dataOffset, h);
+    const bool searchEnded = window.kind == kLocalHeader || (window.kind == kNoRecord && frame.IsProcessing());
+    const std::uint64_t end = window.kind == kLocalHeader ? window.start : reader.length();
+    if (searchEnded && kind == DescriptorSearch::TakeFirst) TakeDataUpTo(end, dataOffset, h);
+    if (searchEnded && kind == DescriptorSearch::TakeMatchingStored) h.descriptorLost = end > dataOffset;
     if (window.kind != kDataDescriptor) return;
     const std::uint8_t* fields = reader.Bytes(window.start + 4, 4 + 2 * sizeWidth);
     if (!fields) return;
@@ -182,6 +185,10 @@ std::wstring UnreadableBecause(const LocalHeader& h, const std::wstring& name) {
   if (h.flags & kFlagEncrypted) return L"is encrypted";
   if (h.method != kMethodStored && h.method != kMethodDeflated)
     return L"is packed with compression method " + std::to_wstring(h.method) + L", which cannot be read";
+  // Stored data carries no end of its own, and without the descriptor's size and CRC-32 nothing tells
+  // where the entry stops and the damage (or the next entry's data) begins.
+  if (h.descriptorLost)
+    return L"had its size only in a data descriptor that is lost, so where its data ends cannot be told";
   return {};
 }
 
@@ -226,7 +233,8 @@ struct WalkState {
 // Appends the row of a header that qualifies; false when the table is full.
 bool KeepEntry(const LocalHeader& h, const std::wstring& name, std::uint64_t dataOffset, WalkState& state) {
   const bool hasData = h.sizes.compressed != 0 || h.sizes.uncompressed != 0;
-  if (!hasData || name.empty()) return true;
+  const bool isFolder = !name.empty() && name.back() == L'\\';  // a folder has no data to lose
+  if ((!hasData && (!h.descriptorLost || isFolder)) || name.empty()) return true;
   const std::wstring unreadable = UnreadableBecause(h, name);
   if (!unreadable.empty()) {
     state.params.workbench->AppendLogLine(

@@ -111,13 +111,16 @@ const ScanCase kScanCases[] = {
        z.Descriptor(14, 14);
        return Rows{};
      }},
+    // Its descriptor lost, the streamed entry is left out with a line; a descriptor after the next header
+    // is not its own.
     {"StoredStreamedSearchEndsAtNextHeader",
      [](ZipBuilder& z) {
        z.Header("mimetype", {0, 8, 0, 0, {}}, kHello);
        const auto at = z.Stored("x", kHello);
        z.Descriptor(14 + 30 + 1 + 14, 14 + 30 + 1 + 14);
        return Rows{{14, 14, L"x", at}};
-     }},
+     },
+     1},
     {"DuplicateNamesKeptInOrder",
      [](ZipBuilder& z) {
        const auto first = z.Stored("Pictures/a.png", kHello);
@@ -436,12 +439,17 @@ TEST(ScanLocalHeadersTest, ExactlyTheRowLimitWithThePackagePartsIsNotReported) {
 
 // Entries whose bytes cannot become their content, or that the scan record cannot hold (a name past
 // 1023 characters), are named in a black line instead of vanishing, and the walk goes on past them.
-TEST(ScanLocalHeadersTest, EncryptedUnknownMethodAndOverlongEntriesAreNamed) {
+// Encrypted, of an unknown method, named too long, or streamed stored data whose descriptor the damage
+// took (nothing tells where such data ends): each is named and listed, never dropped without a word. A
+// streamed folder has no data to lose.
+TEST(ScanLocalHeadersTest, EntriesThatCannotBeKeptAreNamed) {
   ScratchDir scratch;
   ZipBuilder zip;
   zip.Header("Pictures/secret.png", {0, 1, 26, 14, {}}, NoiseBytes(26, 3));
   zip.Header("styles.xml", {12, 0, 20, 90, {}}, NoiseBytes(20, 4));
   zip.Stored(std::string(1024, 'n'), kHello);
+  zip.Header("Thumbnails/", {0, 8, 0, 0, {}});
+  zip.Header("Thumbnails/thumbnail.png", {0, 8, 0, 0, {}}, NoiseBytes(300, 5));
   const auto at = zip.Stored("after", kHello);
   const std::string path = scratch / "odd.odg";
   WriteFileBytes(path, zip.bytes());
@@ -461,10 +469,14 @@ TEST(ScanLocalHeadersTest, EncryptedUnknownMethodAndOverlongEntriesAreNamed) {
       {wpath + L" " + std::wstring(1024, L'n') +
            L" has a name longer than 1023 characters, which cannot be kept; it has been left out....\r\n",
        kBlack},
+      {wpath + L" Thumbnails\\thumbnail.png had its size only in a data descriptor that is lost, so where its data "
+               L"ends cannot be told; it has been left out....\r\n",
+       kBlack},
       {wpath + L" file is extracted....\r\n", kBlack},
       {wpath + L" file is closed....\r\n", kBlack}};
   EXPECT_EQ(surface.log, lines);
-  EXPECT_EQ(leftOut, (std::vector<std::wstring>{L"Pictures\\secret.png", L"styles.xml", std::wstring(1024, L'n')}));
+  EXPECT_EQ(leftOut, (std::vector<std::wstring>{L"Pictures\\secret.png", L"styles.xml", std::wstring(1024, L'n'),
+                                                 L"Thumbnails\\thumbnail.png"}));
 }
 
 }  // namespace

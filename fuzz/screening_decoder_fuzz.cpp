@@ -12,29 +12,16 @@
 #include <vector>
 
 #include "salvage/restore/screening_decoder.h"
+#include "salvage/restore/whole_inflate.h"
 #include "salvage/restore/syndrome_flip.h"
 
 namespace {
 
 // The CRC-32 and size of what zlib inflates `stream` to, when it ends within `limit` bytes.
 std::optional<ExpectedOutput> Inflated(const std::vector<std::uint8_t>& stream, std::uint64_t limit) {
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
-  std::vector<std::uint8_t> out(64 * 1024);
-  z.next_in = const_cast<std::uint8_t*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  std::uint32_t crc = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK && z.total_out <= limit) {
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    rc = inflate(&z, Z_NO_FLUSH);
-    crc = static_cast<std::uint32_t>(crc32(crc, out.data(), static_cast<uInt>(out.size() - z.avail_out)));
-  }
-  const std::uint64_t size = z.total_out;
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END || size > limit) return std::nullopt;
-  return ExpectedOutput{crc, size, false};
+  const WholeInflate inflated = InflateWhole(stream, limit, 64 * 1024);
+  if (inflated.rc != Z_STREAM_END || inflated.output > limit) return std::nullopt;
+  return ExpectedOutput{inflated.crc, inflated.output, false};
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "salvage/restore/flipped_bit_search.h"
 #include "salvage/restore/independent_proof.h"
 #include "salvage/restore/recompression_check.h"
+#include "salvage/restore/whole_inflate.h"
 
 namespace {
 
@@ -44,27 +45,14 @@ bool FlipBitInFile(int fd, std::uint64_t bit) {
 // Inflates `compressed` into `out`; true when it ended after exactly `expected`'s size with its CRC-32.
 bool InflateExactly(std::span<const std::uint8_t> compressed, const ExpectedOutput& expected, int out,
                     std::wstring& failure) {
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(expected.size, kPieceSize)));
-  z.next_in = const_cast<std::uint8_t*>(compressed.data());
-  z.avail_in = static_cast<uInt>(compressed.size());
-  std::uint32_t crc = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK && z.total_out <= expected.size) {
-    z.next_out = piece.data();
-    z.avail_out = static_cast<uInt>(piece.size());
-    rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t chunk = piece.size() - z.avail_out;
-    crc = static_cast<std::uint32_t>(crc32(crc, piece.data(), static_cast<uInt>(chunk)));
-    if (chunk != 0 && !WriteAll(out, piece.data(), chunk)) {
-      failure = SystemErrorText(errno);
-      rc = Z_ERRNO;
-    }
-  }
-  const bool exact = rc == Z_STREAM_END && z.total_out == expected.size && crc == expected.crc32;
-  inflateEnd(&z);
-  return exact;
+  const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(expected.size, kPieceSize));
+  const WholeInflate inflated =
+      InflateWhole(compressed, expected.size, piece, [&](const std::uint8_t* data, std::size_t size) {
+        if (WriteAll(out, data, size)) return true;
+        failure = SystemErrorText(errno);
+        return false;
+      });
+  return inflated.EndedAt(expected.size) && inflated.crc == expected.crc32;
 }
 
 // The check of what the damaged stream gave as it stands, at `targetPath` when it inflated whole; no

@@ -1,6 +1,5 @@
 #include "salvage/restore/syndrome_flip.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +7,7 @@
 
 #include "salvage/restore/crc32_tables.h"
 #include "salvage/restore/screening_decoder.h"
+#include "salvage/restore/whole_inflate.h"
 #include "salvage/restore/xml_bytes.h"
 
 namespace {
@@ -27,23 +27,9 @@ constexpr std::uint64_t kTriesPerLot = 4096;
 // The CRC-32 of what `stream` inflates to, when zlib takes it to its end at exactly `size` bytes.
 std::optional<std::uint32_t> CrcOfWholeOutput(std::span<const std::uint8_t> stream, std::uint64_t size,
                                               EntryAllowance& allowance) {
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
-  std::vector<std::uint8_t> out(kOutputPiece);
-  z.next_in = const_cast<std::uint8_t*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  std::uint32_t crc = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK && z.total_out <= size) {
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    rc = inflate(&z, Z_NO_FLUSH);
-    crc = static_cast<std::uint32_t>(crc32(crc, out.data(), static_cast<uInt>(out.size() - z.avail_out)));
-  }
-  const bool whole = rc == Z_STREAM_END && z.total_out == size;
-  allowance.Spend(z.total_out + z.total_in);
-  inflateEnd(&z);
-  return whole ? std::optional<std::uint32_t>(crc) : std::nullopt;
+  const WholeInflate inflated = InflateWhole(stream, size, kOutputPiece);
+  allowance.Spend(inflated.output + inflated.input);
+  return inflated.EndedAt(size) ? std::optional<std::uint32_t>(inflated.crc) : std::nullopt;
 }
 
 // A change of one byte: the original value the flip would give back, and the flipped bit.

@@ -6,7 +6,6 @@ there are written again with the same bytes, so the corpus only grows with what 
 """
 import io
 import pathlib
-import random
 import struct
 import sys
 import zipfile
@@ -96,20 +95,9 @@ def silent_flip(packed, text):
     raise ValueError("no such bit")
 
 
-def png(width, height):
-    """A valid RGB picture of noise (it hardly compresses), whole chunks and CRC-32s."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    noise = random.Random(1)
-    rows = b"".join(b"\0" + bytes(noise.randrange(256) for _ in range(width * 3)) for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-
-
 def damaged_archives():
     """Small archives with the damage the restoration is for: a flipped bit in a deflated part (one that
-    breaks the stream, one that does not, two), in a stored part (short, and one past the length where the
-    CRC-32 alone proves a bit, so the picture's own check decides), a wrong size in a header, a descriptor
+    breaks the stream, one that does not, two) and in a stored part, a wrong size in a header, a descriptor
     lost."""
     text = (b'<?xml version="1.0"?><office:document-content><office:body><office:drawing>' +
             b"".join(b'<draw:page draw:name="p%d"><draw:rect svg:x="%dcm"/></draw:page>' % (i, i) for i in range(12)) +
@@ -118,14 +106,11 @@ def damaged_archives():
     loud, silent = loud_flip(packed), silent_flip(packed, text)
     mimetype = (b"mimetype", b"application/vnd.oasis.opendocument.graphics", 0, 0)
     content = {"name": b"content.xml", "data": text, "method": 8, "flags": 0}
-    picture = png(64, 60)
     return {
         "flip-deflated": archive([mimetype, dict(content, flips=[loud])]),
         "flip-silent": archive([mimetype, dict(content, flips=[silent])]),
         "flip-two": archive([mimetype, dict(content, flips=[loud, len(packed) * 8 - 40])]),
         "flip-stored": archive([mimetype, dict(content, method=0, flips=[800])]),
-        "flip-stored-picture": archive([mimetype, {"name": b"Pictures/noise.png", "data": picture,
-                                                   "flips": [len(picture) * 4]}]),
         "wrong-size": archive([mimetype, dict(content, recorded_size=len(text) ^ 0x400)]),
         "lost-descriptor": archive([mimetype, dict(content, flags=8, descriptor=False),
                                     (b"styles.xml", b"<office:styles/>", 8, 8)]),

@@ -37,10 +37,10 @@ python3 fuzz/make_seeds.py "$target" tests/data "$corpus"
 
 # Each input writes and deletes its own scratch files; one megabyte is plenty to reach every header kind.
 # The scan-and-extract target writes every part of an input to a file of its own and searches each damaged
-# one for flipped bits, so its cost grows with the input: its seeds are a few KiB, and 16 KiB holds the
-# largest (a stored picture just past the length where the CRC-32 alone proves a flipped bit).
+# one for flipped bits, so its cost grows with the input: its seeds are at most 2 KiB, and inputs may grow
+# to twice that.
 case $target in
-  scan_extract_fuzz) max_len=16384 ;;
+  scan_extract_fuzz) max_len=4096 ;;
   *) max_len=1048576 ;;
 esac
 

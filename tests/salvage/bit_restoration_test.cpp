@@ -171,12 +171,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Two flips a few KiB apart in one entry: a table by where each lands.
 
+// A flip that breaks no rule (a literal turned into another of the same code length) shows only in the
+// CRC-32: with the other flip undone, the stream inflates to its end at the right size.
+enum class Flip { AnyBit, BreaksNoRule };
+
 struct TwoFlipCase {
   const char* name;
   DeflatePiece first, second;
   unsigned firstBitInPiece;
   std::uint64_t apartBytes;  // the second flip's piece starts at least this far after the first flip
+  Flip firstFlip = Flip::AnyBit, secondFlip = Flip::AnyBit;
 };
+
+// The first bit of a literal at or after `fromBit` whose flip alone leaves a stream that inflates to
+// the same size with other bytes, none that XML text never holds.
+std::uint64_t SilentLiteralBit(const Bytes& stream, const Bytes& plain, const std::vector<TracedPiece>& pieces,
+                               std::uint64_t fromBit) {
+  for (const TracedPiece& p : pieces) {
+    if (p.kind != DeflatePiece::Literal || p.firstBit < fromBit) continue;
+    for (std::uint64_t bit = p.firstBit; bit < p.endBit; ++bit) {
+      Bytes flipped = stream;
+      FlipBit(flipped, bit);
+      const Bytes out = Inflated(flipped);
+      if (out.size() == plain.size() && out != plain &&
+          std::none_of(out.begin(), out.end(), [](std::uint8_t b) { return b < 0x09; }))
+        return bit;
+    }
+  }
+  ADD_FAILURE() << "no literal whose flip breaks no rule after bit " << fromBit;
+  return fromBit;
+}
 
 class TwoFlippedBits : public testing::TestWithParam<TwoFlipCase> {};
 
@@ -193,8 +217,12 @@ TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
   };
   // The first flip in the first block header, or an eighth into the stream.
   const TracedPiece one = pieceFrom(c.first, c.first == DeflatePiece::BlockHeader ? 0 : stream.size() * 8 / 8);
-  const std::uint64_t firstBit = std::min(one.firstBit + c.firstBitInPiece, one.endBit - 1);
-  const std::uint64_t secondBit = pieceFrom(c.second, firstBit + c.apartBytes * 8).firstBit;
+  const std::uint64_t firstBit = c.firstFlip == Flip::BreaksNoRule
+                                     ? SilentLiteralBit(stream, plain, pieces, one.firstBit)
+                                     : std::min(one.firstBit + c.firstBitInPiece, one.endBit - 1);
+  const std::uint64_t secondFrom = firstBit + c.apartBytes * 8;
+  const std::uint64_t secondBit = c.secondFlip == Flip::BreaksNoRule ? SilentLiteralBit(stream, plain, pieces, secondFrom)
+                                                                     : pieceFrom(c.second, secondFrom).firstBit;
   Bytes damaged = stream;
   FlipBit(damaged, firstBit);
   FlipBit(damaged, secondBit);
@@ -219,7 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TwoFlipCase{"BlockHeaderThenDistance4KiB", DeflatePiece::BlockHeader, DeflatePiece::Distance, 30, 4096},
                     TwoFlipCase{"DistanceThenLiteral1KiB", DeflatePiece::Distance, DeflatePiece::Literal, 1, 1024},
                     TwoFlipCase{"LiteralThenDistance4KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 4096 + 37},
-                    TwoFlipCase{"LiteralThenDistance1KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 1024}),
+                    TwoFlipCase{"LiteralThenDistance1KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 1024},
+                    // One of the two breaks no rule: once the other is undone, only the CRC-32 tells.
+                    TwoFlipCase{"SilentLiteralThenLength1KiB", DeflatePiece::Literal, DeflatePiece::Length, 0, 1024,
+                                Flip::BreaksNoRule},
+                    TwoFlipCase{"SilentLiteralThenLength4KiB", DeflatePiece::Literal, DeflatePiece::Length, 0, 4096,
+                                Flip::BreaksNoRule},
+                    TwoFlipCase{"DistanceThenSilentLiteral4KiB", DeflatePiece::Distance, DeflatePiece::Literal, 1, 4096,
+                                Flip::AnyBit, Flip::BreaksNoRule},
+                    TwoFlipCase{"BlockHeaderThenSilentLiteral1KiB", DeflatePiece::BlockHeader, DeflatePiece::Literal, 30,
+                                1024, Flip::AnyBit, Flip::BreaksNoRule}),
     [](const testing::TestParamInfo<TwoFlipCase>& info) { return std::string(info.param.name); });
 
 TEST(FlippedBitSearchLimits, AnIntactStreamIsNoSearch) {

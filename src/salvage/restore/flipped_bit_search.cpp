@@ -24,8 +24,10 @@ constexpr std::size_t kKeptSnapshots = 64;
 // Block starts whose headers are tried first.
 constexpr std::size_t kKeptBlockStarts = 2;
 // Two flips: how far past the damaged stream's first broken rule a candidate for the first flip must
-// decode cleanly to be kept, and the tries the search for the second may spend for each one kept.
-constexpr std::uint64_t kWellPastSign = 512;
+// decode cleanly to be kept, how many of the best are kept, and the tries the search for the second may
+// spend for each one kept.
+constexpr std::uint64_t kPastSign = 64;
+constexpr std::size_t kKeptFirstFlips = 16;
 constexpr std::uint64_t kSecondFlipTries = 8192;
 // The candidates nearest the sign of damage (in the search's order) tried for one flip before two.
 constexpr std::uint64_t kNearCandidates = 4096;
@@ -350,6 +352,23 @@ struct BitRange {
   bool Holds(std::uint64_t bit) const { return bit >= begin && bit < end; }
 };
 
+bool InAny(const std::vector<BitRange>& ranges, std::uint64_t bit) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const BitRange& r) { return r.Holds(bit); });
+}
+
+// The headers of the blocks the survey kept, the latest first, up to its sign of damage: a flipped
+// code-length bit garbles a whole block before anything fails, so these bits are tried first.
+std::vector<BitRange> HeaderRanges(const Survey& survey) {
+  std::vector<BitRange> headers;
+  for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
+    const std::uint64_t begin = block->snapshot.firstOpenBit();
+    const std::uint64_t end = std::min({block->headerEnd != 0 ? block->headerEnd : survey.damageBit,
+                                        survey.damageBit, begin + kLongestHeaderBits});
+    if (begin < end) headers.push_back({begin, end});
+  }
+  return headers;
+}
+
 // Which candidates a search tries, counted in the order it takes them: from the `first`th, `count` of them.
 struct CandidateRange {
   std::uint64_t first = 0;
@@ -391,18 +410,12 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
     result.bit = bit;
     return true;
   };
-  std::vector<BitRange> headers;
-  for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
-    const std::uint64_t begin = block->snapshot.firstOpenBit();
-    const std::uint64_t end = std::min({block->headerEnd != 0 ? block->headerEnd : survey.damageBit,
-                                        survey.damageBit, begin + kLongestHeaderBits});
-    if (begin >= end) continue;
-    headers.push_back({begin, end});
-    for (std::uint64_t bit = begin; bit < end; ++bit)
+  const std::vector<BitRange> headers = HeaderRanges(survey);
+  for (const BitRange& header : headers)
+    for (std::uint64_t bit = header.begin; bit < header.end; ++bit)
       if (takeTurn(bit)) return result;
-  }
   for (std::uint64_t bit = survey.damageBit; bit-- > 0;) {
-    if (std::any_of(headers.begin(), headers.end(), [&](const BitRange& r) { return r.Holds(bit); })) continue;
+    if (InAny(headers, bit)) continue;
     if (takeTurn(bit)) return result;
   }
   return result;
@@ -418,33 +431,80 @@ FlipSearchResult FindOneFlip(std::span<std::uint8_t> compressed, const ExpectedO
   return SearchBefore(compressed, stopByte, expected, true, allowance, range);
 }
 
-// Two flipped bits, undone one after the other: a candidate for the first is kept when the stream with
-// it undone breaks no rule until well past where the damaged one did (the first flip's damage is gone,
-// the second's shows further on); the second is then searched for in that stream, a few thousand tries
-// for each kept candidate. Nothing when the damaged stream breaks no rule: then no candidate can show
-// that it undid the first flip.
+// The flip the CRC-32's syndrome names (syndrome_flip.h), once zlib proved it.
+std::optional<std::uint64_t> ProvedFlipFromSyndrome(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                                                    EntryAllowance& allowance) {
+  const std::optional<std::uint64_t> bit = FindFlipFromSyndrome(compressed, expected, allowance);
+  CandidateTrial trial(compressed, expected, allowance);
+  if (bit && allowance.Try() && trial.Restores(*bit, Snapshot{})) return bit;
+  return std::nullopt;
+}
+
+// A flip that, once undone, sends the stream's first broken rule further on, and how far.
+struct FirstFlip {
+  std::uint64_t bit;
+  std::uint64_t reach;  // the stream's first broken rule with it undone; the largest value: none
+};
+
+// The candidates for the flip whose damage shows first: the bits of the last block headers before the
+// damaged stream's first broken rule and the bits nearest before it, kept when undoing one moves that
+// rule past where it stood. Ordered by how far it moved it, furthest first: with the true flip undone
+// only the other flip's damage stops the stream, while most wrong candidates break a rule of their own
+// within a few symbols. Only the screen decodes them, so the many candidates cost little next to one
+// search for the second flip.
+std::vector<FirstFlip> FirstFlipCandidates(CandidateScreen& screen, const std::vector<BitRange>& headers,
+                                           EntryAllowance& allowance) {
+  std::vector<FirstFlip> kept;
+  const std::uint64_t sign = screen.sign();
+  auto weigh = [&](std::uint64_t bit) {
+    if (!allowance.Try()) return false;
+    const std::uint64_t reach = screen.Reach(bit);
+    if (reach > sign + kPastSign) kept.push_back({bit, reach});
+    return true;
+  };
+  for (const BitRange& header : headers)
+    for (std::uint64_t bit = header.begin; bit < header.end; ++bit)
+      if (!weigh(bit)) break;
+  for (std::uint64_t bit = sign; bit-- > 0 && sign - bit <= kNearCandidates;)
+    if (!InAny(headers, bit) && !weigh(bit)) break;
+  std::stable_sort(kept.begin(), kept.end(), [](const FirstFlip& a, const FirstFlip& b) { return a.reach > b.reach; });
+  if (kept.size() > kKeptFirstFlips) kept.resize(kKeptFirstFlips);
+  return kept;
+}
+
+// The other flip, in the stream with the first undone: from the syndrome when the stream now breaks no
+// rule to its end at the right size (the other flip is one that breaks none), else searched for back
+// from its own sign of damage.
+std::optional<std::uint64_t> SecondFlip(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                                        EntryAllowance& allowance, const FirstFlip& first) {
+  if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance)) return bit;
+  if (first.reach == UINT64_MAX) return std::nullopt;
+  return FindOneFlip(compressed, expected, allowance, {0, kSecondFlipTries}).bit;
+}
+
+// Two flipped bits, undone one after the other: the candidates for the flip whose damage shows first
+// (see FirstFlipCandidates), best first, each with a search for the other in the stream with it undone.
+// Nothing when the damaged stream breaks no rule: then no candidate can show that it undid a flip.
 FlipSearchResult FindTwoFlips(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                               EntryAllowance& allowance) {
   FlipSearchResult result;
   CandidateScreen screen(compressed, ScreenRules{expected.size, true, expected.xmlText}, 0, allowance);
   if (!screen.ruleBroken()) return result;
-  const std::uint64_t sign = screen.sign();
-  // A quarter of the work left at most, so that one flip far before its sign keeps its chance.
-  const std::uint64_t workEnd = allowance.work() + (allowance.maxWork() - std::min(allowance.work(), allowance.maxWork())) / 4;
-  const std::uint64_t from = std::min<std::uint64_t>(sign, compressed.size() * 8);
-  for (std::uint64_t first = from; first-- > 0 && from - first <= kNearCandidates && allowance.work() < workEnd;) {
-    if (!allowance.Try()) return result;
-    if (screen.Reach(first) < sign + kWellPastSign) continue;
-    auto flip = [&] { compressed[first / 8] ^= static_cast<std::uint8_t>(1u << (first % 8)); };
+  // Half the tries and half the work left at most, so that one flip far before its sign keeps its chance.
+  const std::uint64_t triesEnd = allowance.tries() + (allowance.maxTries() - std::min(allowance.tries(), allowance.maxTries())) / 2;
+  const std::uint64_t workEnd = allowance.work() + (allowance.maxWork() - std::min(allowance.work(), allowance.maxWork())) / 2;
+  const Survey survey = SurveyStream(compressed, (screen.sign() + 7) / 8, expected, allowance);
+  for (const FirstFlip& first : FirstFlipCandidates(screen, HeaderRanges(survey), allowance)) {
+    if (allowance.exhausted() || allowance.tries() >= triesEnd || allowance.work() >= workEnd) break;
+    auto flip = [&] { compressed[first.bit / 8] ^= static_cast<std::uint8_t>(1u << (first.bit % 8)); };
     flip();
-    const FlipSearchResult second = FindOneFlip(compressed, expected, allowance, {0, kSecondFlipTries});
+    const std::optional<std::uint64_t> second = SecondFlip(compressed, expected, allowance, first);
     flip();
-    if (second.bit && *second.bit != first) {
-      result.bit = std::min(first, *second.bit);
-      result.secondBit = std::max(first, *second.bit);
+    if (second && *second != first.bit) {
+      result.bit = std::min(first.bit, *second);
+      result.secondBit = std::max(first.bit, *second);
       return result;
     }
-    if (allowance.exhausted()) return result;
   }
   return result;
 }
@@ -464,9 +524,8 @@ FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const Expect
   // bring a flip it finds nearer the second proof's threshold.
   const bool ruleBroken = FirstNonconformingBit(compressed, compressed.size() * 8).has_value();
   auto fromSyndrome = [&]() -> std::optional<FlipSearchResult> {
-    const std::optional<std::uint64_t> bit = FindFlipFromSyndrome(compressed, expected, allowance);
-    CandidateTrial trial(compressed, expected, allowance);
-    if (bit && allowance.Try() && trial.Restores(*bit, Snapshot{})) return FlipSearchResult{bit, {}, false, one.damageBit};
+    if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance))
+      return FlipSearchResult{bit, {}, false, one.damageBit};
     return std::nullopt;
   };
   if (!ruleBroken)

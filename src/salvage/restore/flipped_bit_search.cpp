@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "salvage/restore/candidate_screen.h"
 #include "salvage/restore/compressor_conformity.h"
 #include "salvage/restore/screening_decoder.h"
 #include "salvage/restore/syndrome_flip.h"
@@ -242,97 +243,6 @@ class CandidateTrial {
   const ExpectedOutput& expected_;
   EntryAllowance& allowance_;
   std::vector<std::uint8_t> out_;
-};
-
-// The screening decoder's side: its own first pass keeps copies of itself every few Kbit up to its
-// first broken rule; a candidate is decoded from the nearest copy before its bit and passes when it
-// decodes well past that place (or to the stream's end at the right size) without breaking a rule.
-class CandidateScreen {
- public:
-  CandidateScreen(std::span<const std::uint8_t> in, const ScreenRules& rules, std::uint64_t damageBit,
-                  EntryAllowance& allowance)
-      : start_(in, rules), scratch_(start_), expectedSize_(rules.outputLimit), allowance_(allowance) {
-    ScreeningDecoder decoder = start_;
-    ScreenStop stop = ScreenStop::Reached;
-    for (std::uint64_t next = kScreenSpacing;; next = decoder.position() + kScreenSpacing) {
-      if ((stop = decoder.Run(next)) != ScreenStop::Reached) break;
-      // The oldest copy's window is reused: no allocation per copy once the ring is full.
-      if (kept_.size() < kScreenKept) {
-        kept_.push_back(decoder);
-        continue;
-      }
-      ScreeningDecoder reused = std::move(kept_.front());
-      kept_.pop_front();
-      reused = decoder;
-      kept_.push_back(std::move(reused));
-    }
-    // Where the damaged stream breaks no rule (only its CRC-32 or size shows the damage), the screen
-    // cannot tell a candidate from the damaged stream past the candidate's own symbols: it passes it
-    // once it decodes cleanly for a while, and zlib's proof decides.
-    allowance_.Spend(decoder.outputSize() + decoder.position() / 8);
-    ruleBroken_ = stop != ScreenStop::StreamEnd;
-    sign_ = decoder.position();
-    passEnd_ = std::max(decoder.position(), damageBit) + kScreenMargin;
-  }
-
-  bool Passes(std::uint64_t bit) {
-    bool rejoined = false;
-    const ScreenStop stop =
-        DecodeWith(bit, ruleBroken_ ? passEnd_ : std::min(passEnd_, bit + kScreenMargin), rejoined);
-    if (rejoined) return false;
-    return stop == ScreenStop::Reached || (stop == ScreenStop::StreamEnd && scratch_.outputSize() == expectedSize_);
-  }
-
-  // Where the stream with `bit` flipped first breaks a rule; the largest value when it ends cleanly at
-  // the right size.
-  std::uint64_t Reach(std::uint64_t bit) {
-    bool rejoined = false;
-    const ScreenStop stop = DecodeWith(bit, UINT64_MAX, rejoined);
-    if (rejoined) return sign_;
-    if (stop == ScreenStop::StreamEnd && scratch_.outputSize() == expectedSize_) return UINT64_MAX;
-    return scratch_.position();
-  }
-
-  // Where the first pass broke a rule (or ended), and whether it broke one.
-  std::uint64_t sign() const { return sign_; }
-  bool ruleBroken() const { return ruleBroken_; }
-
- private:
-  // Decodes the stream with `bit` flipped up to `stopBit`. A candidate that falls back in step with the
-  // damaged stream (the same state at one of the first pass's copies, window and all) decodes as it
-  // does from there on, so it meets the same fate: `rejoined` then, at once.
-  ScreenStop DecodeWith(std::uint64_t bit, std::uint64_t stopBit, bool& rejoined) {
-    rejoined = false;
-    auto next = kept_.begin();
-    while (next != kept_.end() && next->position() <= bit) ++next;
-    scratch_ = next == kept_.begin() ? start_ : *std::prev(next);
-    const std::uint64_t fromBit = scratch_.position(), fromOutput = scratch_.outputSize();
-    scratch_.FlipBit(bit);
-    ScreenStop stop = ScreenStop::Reached;
-    for (; next != kept_.end() && next->position() < stopBit; ++next) {
-      if ((stop = scratch_.Run(next->position())) != ScreenStop::Reached) break;
-      if ((rejoined = scratch_.SameStateAs(*next))) break;
-    }
-    if (stop == ScreenStop::Reached && !rejoined) stop = scratch_.Run(stopBit);
-    allowance_.Spend((scratch_.outputSize() - fromOutput) + (scratch_.position() - fromBit) / 8);
-    return stop;
-  }
-
-
-  // Copies every 4 Kbit, the last 64 kept (2 MiB): they reach back 256 Kbit.
-  static constexpr std::uint64_t kScreenSpacing = 4096;
-  static constexpr std::size_t kScreenKept = 64;
-  // How far past the first pass's sign of damage a candidate must decode cleanly to be proved.
-  static constexpr std::uint64_t kScreenMargin = 4096;
-
-  ScreeningDecoder start_;
-  ScreeningDecoder scratch_;
-  std::deque<ScreeningDecoder> kept_;
-  std::uint64_t passEnd_ = 0;
-  bool ruleBroken_ = true;
-  std::uint64_t sign_ = 0;
-  std::uint64_t expectedSize_;
-  EntryAllowance& allowance_;
 };
 
 // The snapshot nearest before `bit`: the stream's start when none of the kept ones is.

@@ -26,12 +26,15 @@ constexpr std::size_t kKeptSnapshots = 64;
 constexpr std::size_t kKeptBlockStarts = 2;
 // Two flips: how far past the damaged stream's first broken rule a candidate for the first flip must
 // decode cleanly to be kept, how many of the best are kept, and the tries the search for the second may
-// spend for each one kept.
+// spend for each one kept: first a quick look, then the rest.
 constexpr std::uint64_t kPastSign = 64;
-constexpr std::size_t kKeptFirstFlips = 16;
+constexpr std::size_t kKeptFirstFlips = 64;
+constexpr std::uint64_t kQuickSecondFlipTries = 512;
 constexpr std::uint64_t kSecondFlipTries = 8192;
 // The candidates nearest the sign of damage (in the search's order) tried for one flip before two.
 constexpr std::uint64_t kNearCandidates = 4096;
+// The bits just before the sign of damage tried before the block headers.
+constexpr std::uint64_t kNearestFirst = 256;
 // A dynamic block header is at most 14 + 19 * 3 + 320 * 7 bits, plus the repeat codes' extra bits.
 constexpr std::uint64_t kLongestHeaderBits = 3200;
 constexpr std::size_t kOutputPiece = 64 * 1024;
@@ -320,11 +323,16 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
     result.bit = bit;
     return true;
   };
+  // The bits just before the sign first (most flips show within a few symbols), then the last block
+  // headers, then every other bit back from the sign.
+  const BitRange nearest{survey.damageBit - std::min(survey.damageBit, kNearestFirst), survey.damageBit};
+  for (std::uint64_t bit = nearest.end; bit-- > nearest.begin;)
+    if (takeTurn(bit)) return result;
   const std::vector<BitRange> headers = HeaderRanges(survey);
   for (const BitRange& header : headers)
     for (std::uint64_t bit = header.begin; bit < header.end; ++bit)
-      if (takeTurn(bit)) return result;
-  for (std::uint64_t bit = survey.damageBit; bit-- > 0;) {
+      if (!nearest.Holds(bit) && takeTurn(bit)) return result;
+  for (std::uint64_t bit = nearest.begin; bit-- > 0;) {
     if (InAny(headers, bit)) continue;
     if (takeTurn(bit)) return result;
   }
@@ -382,19 +390,23 @@ std::vector<FirstFlip> FirstFlipCandidates(CandidateScreen& screen, const std::v
   return kept;
 }
 
-// The other flip, in the stream with the first undone: from the syndrome when the stream now breaks no
-// rule to its end at the right size (the other flip is one that breaks none), else searched for back
-// from its own sign of damage.
+// The other flip, in the stream with the first undone, searched for among the candidates of `range`
+// back from its own sign of damage; in the first round (`range` from the first candidate) also from the
+// syndrome, the one way to find a flip that breaks no rule. A stream that now breaks no rule to its end
+// has no sign to search back from.
 std::optional<std::uint64_t> SecondFlip(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
-                                        EntryAllowance& allowance, const FirstFlip& first) {
-  if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance)) return bit;
+                                        EntryAllowance& allowance, const FirstFlip& first, CandidateRange range) {
+  if (range.first == 0)
+    if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance)) return bit;
   if (first.reach == UINT64_MAX) return std::nullopt;
-  return FindOneFlip(compressed, expected, allowance, {0, kSecondFlipTries}).bit;
+  return FindOneFlip(compressed, expected, allowance, range).bit;
 }
 
 // Two flipped bits, undone one after the other: the candidates for the flip whose damage shows first
-// (see FirstFlipCandidates), best first, each with a search for the other in the stream with it undone.
-// Nothing when the damaged stream breaks no rule: then no candidate can show that it undid a flip.
+// (see FirstFlipCandidates), best first, each with a search for the other in the stream with it undone:
+// a short one for every candidate first (the other flip mostly lies just before its own sign, and the
+// best-reaching candidate is not always the true one), then a longer one. Nothing when the damaged
+// stream breaks no rule: then no candidate can show that it undid a flip.
 FlipSearchResult FindTwoFlips(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                               EntryAllowance& allowance) {
   FlipSearchResult result;
@@ -404,16 +416,20 @@ FlipSearchResult FindTwoFlips(std::span<std::uint8_t> compressed, const Expected
   const std::uint64_t triesEnd = allowance.tries() + (allowance.maxTries() - std::min(allowance.tries(), allowance.maxTries())) / 2;
   const std::uint64_t workEnd = allowance.work() + (allowance.maxWork() - std::min(allowance.work(), allowance.maxWork())) / 2;
   const Survey survey = SurveyStream(compressed, (screen.sign() + 7) / 8, expected, allowance);
-  for (const FirstFlip& first : FirstFlipCandidates(screen, HeaderRanges(survey), allowance)) {
-    if (allowance.exhausted() || allowance.tries() >= triesEnd || allowance.work() >= workEnd) break;
-    auto flip = [&] { compressed[first.bit / 8] ^= static_cast<std::uint8_t>(1u << (first.bit % 8)); };
-    flip();
-    const std::optional<std::uint64_t> second = SecondFlip(compressed, expected, allowance, first);
-    flip();
-    if (second && *second != first.bit) {
-      result.bit = std::min(first.bit, *second);
-      result.secondBit = std::max(first.bit, *second);
-      return result;
+  const std::vector<FirstFlip> firsts = FirstFlipCandidates(screen, HeaderRanges(survey), allowance);
+  for (const CandidateRange range : {CandidateRange{0, kQuickSecondFlipTries},
+                                     CandidateRange{kQuickSecondFlipTries, kSecondFlipTries - kQuickSecondFlipTries}}) {
+    for (const FirstFlip& first : firsts) {
+      if (allowance.exhausted() || allowance.tries() >= triesEnd || allowance.work() >= workEnd) return result;
+      auto flip = [&] { compressed[first.bit / 8] ^= static_cast<std::uint8_t>(1u << (first.bit % 8)); };
+      flip();
+      const std::optional<std::uint64_t> second = SecondFlip(compressed, expected, allowance, first, range);
+      flip();
+      if (second && *second != first.bit) {
+        result.bit = std::min(first.bit, *second);
+        result.secondBit = std::max(first.bit, *second);
+        return result;
+      }
     }
   }
   return result;

@@ -17,25 +17,11 @@
 #include "salvage/entry_extraction.h"
 #include "salvage/restore/flipped_bit_search.h"
 #include "salvage/local_header_scanner.h"
+#include "salvage/flipped_stream_data.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 
 namespace {
-
-void FlipBit(Bytes& data, std::uint64_t bit) { data[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8)); }
-
-// Text shaped like a drawing's content.xml: repeated elements whose numbers differ.
-Bytes DrawingXml(int shapes) {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content office:version=\"1.3\">"
-      "<office:body><office:drawing><draw:page draw:name=\"page1\">";
-  for (int i = 0; i < shapes; ++i)
-    xml += "<draw:custom-shape draw:style-name=\"gr" + std::to_string(i % 7) + "\" svg:x=\"" +
-           std::to_string(i * 37 % 1900) + "cm\" svg:y=\"" + std::to_string(i * 53 % 2700) +
-           "cm\"><text:p>Shape " + std::to_string(i * i % 9973) + "</text:p></draw:custom-shape>";
-  xml += "</draw:page></office:drawing></office:body></office:document-content>";
-  return BytesOf(xml);
-}
 
 // An uncompressed bitmap-like picture: smooth gradients with some noise, as a BMP or EMF deflates.
 Bytes PictureBytes(int side) {
@@ -119,14 +105,6 @@ std::uint64_t ChosenBit(const Bytes& stream, const FlipCase& c) {
   EXPECT_FALSE(pieces.empty());
   const TracedPiece& piece = c.nearEnd ? pieces.back() : pieces[pieces.size() / 10];
   return std::min(piece.firstBit + c.bitInPiece, piece.endBit - 1);
-}
-
-// These tests judge the search by its work alone: the clock's safety net is put out of reach, so that a
-// slow build (the sanitizers') or a busy machine cannot change what they find.
-RestoreLimits WorkOnlyLimits() {
-  RestoreLimits limits;
-  limits.fileTime = limits.entryTime = std::chrono::hours(1);
-  return limits;
 }
 
 class FlippedBitSearch : public testing::TestWithParam<FlipCase> {};

@@ -143,7 +143,8 @@ const TriedStream& Tried() {
 }
 
 // A try by the screen: from its copy nearest before the bit (copies every 4 Kbit, as the search keeps
-// them), decoded with the bit flipped until a rule breaks or 4 Kbit past the bit.
+// them away from the sign of damage; near it they lie closer), decoded with the bit flipped until a rule
+// breaks or 4 Kbit past the bit.
 void BM_TriesScreened(benchmark::State& state) {
   const TriedStream& t = Tried();
   const ScreenRules rules{t.plain.size(), true, true};

@@ -17,25 +17,11 @@
 #include "salvage/entry_extraction.h"
 #include "salvage/restore/flipped_bit_search.h"
 #include "salvage/local_header_scanner.h"
+#include "salvage/flipped_stream_data.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 
 namespace {
-
-void FlipBit(Bytes& data, std::uint64_t bit) { data[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8)); }
-
-// Text shaped like a drawing's content.xml: repeated elements whose numbers differ.
-Bytes DrawingXml(int shapes) {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content office:version=\"1.3\">"
-      "<office:body><office:drawing><draw:page draw:name=\"page1\">";
-  for (int i = 0; i < shapes; ++i)
-    xml += "<draw:custom-shape draw:style-name=\"gr" + std::to_string(i % 7) + "\" svg:x=\"" +
-           std::to_string(i * 37 % 1900) + "cm\" svg:y=\"" + std::to_string(i * 53 % 2700) +
-           "cm\"><text:p>Shape " + std::to_string(i * i % 9973) + "</text:p></draw:custom-shape>";
-  xml += "</draw:page></office:drawing></office:body></office:document-content>";
-  return BytesOf(xml);
-}
 
 // An uncompressed bitmap-like picture: smooth gradients with some noise, as a BMP or EMF deflates.
 Bytes PictureBytes(int side) {
@@ -121,14 +107,6 @@ std::uint64_t ChosenBit(const Bytes& stream, const FlipCase& c) {
   return std::min(piece.firstBit + c.bitInPiece, piece.endBit - 1);
 }
 
-// These tests judge the search by its work alone: the clock's safety net is put out of reach, so that a
-// slow build (the sanitizers') or a busy machine cannot change what they find.
-RestoreLimits WorkOnlyLimits() {
-  RestoreLimits limits;
-  limits.fileTime = limits.entryTime = std::chrono::hours(1);
-  return limits;
-}
-
 class FlippedBitSearch : public testing::TestWithParam<FlipCase> {};
 
 TEST_P(FlippedBitSearch, RestoresTheStreamByteForByte) {
@@ -171,12 +149,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Two flips a few KiB apart in one entry: a table by where each lands.
 
+// A flip that breaks no rule (a literal turned into another of the same code length) shows only in the
+// CRC-32: with the other flip undone, the stream inflates to its end at the right size.
+enum class Flip { AnyBit, BreaksNoRule };
+
 struct TwoFlipCase {
   const char* name;
   DeflatePiece first, second;
   unsigned firstBitInPiece;
   std::uint64_t apartBytes;  // the second flip's piece starts at least this far after the first flip
+  Flip firstFlip = Flip::AnyBit, secondFlip = Flip::AnyBit;
 };
+
+// The first bit of a literal at or after `fromBit` whose flip alone leaves a stream that inflates to
+// the same size with other bytes, none that XML text never holds.
+std::uint64_t SilentLiteralBit(const Bytes& stream, const Bytes& plain, const std::vector<TracedPiece>& pieces,
+                               std::uint64_t fromBit) {
+  for (const TracedPiece& p : pieces) {
+    if (p.kind != DeflatePiece::Literal || p.firstBit < fromBit) continue;
+    for (std::uint64_t bit = p.firstBit; bit < p.endBit; ++bit) {
+      Bytes flipped = stream;
+      FlipBit(flipped, bit);
+      const Bytes out = Inflated(flipped);
+      if (out.size() == plain.size() && out != plain &&
+          std::none_of(out.begin(), out.end(), [](std::uint8_t b) { return b < 0x09; }))
+        return bit;
+    }
+  }
+  ADD_FAILURE() << "no literal whose flip breaks no rule after bit " << fromBit;
+  return fromBit;
+}
 
 class TwoFlippedBits : public testing::TestWithParam<TwoFlipCase> {};
 
@@ -193,8 +195,12 @@ TEST_P(TwoFlippedBits, RestoreTheStreamByteForByte) {
   };
   // The first flip in the first block header, or an eighth into the stream.
   const TracedPiece one = pieceFrom(c.first, c.first == DeflatePiece::BlockHeader ? 0 : stream.size() * 8 / 8);
-  const std::uint64_t firstBit = std::min(one.firstBit + c.firstBitInPiece, one.endBit - 1);
-  const std::uint64_t secondBit = pieceFrom(c.second, firstBit + c.apartBytes * 8).firstBit;
+  const std::uint64_t firstBit = c.firstFlip == Flip::BreaksNoRule
+                                     ? SilentLiteralBit(stream, plain, pieces, one.firstBit)
+                                     : std::min(one.firstBit + c.firstBitInPiece, one.endBit - 1);
+  const std::uint64_t secondFrom = firstBit + c.apartBytes * 8;
+  const std::uint64_t secondBit = c.secondFlip == Flip::BreaksNoRule ? SilentLiteralBit(stream, plain, pieces, secondFrom)
+                                                                     : pieceFrom(c.second, secondFrom).firstBit;
   Bytes damaged = stream;
   FlipBit(damaged, firstBit);
   FlipBit(damaged, secondBit);
@@ -219,7 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TwoFlipCase{"BlockHeaderThenDistance4KiB", DeflatePiece::BlockHeader, DeflatePiece::Distance, 30, 4096},
                     TwoFlipCase{"DistanceThenLiteral1KiB", DeflatePiece::Distance, DeflatePiece::Literal, 1, 1024},
                     TwoFlipCase{"LiteralThenDistance4KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 4096 + 37},
-                    TwoFlipCase{"LiteralThenDistance1KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 1024}),
+                    TwoFlipCase{"LiteralThenDistance1KiB", DeflatePiece::Literal, DeflatePiece::Distance, 0, 1024},
+                    // One of the two breaks no rule: once the other is undone, only the CRC-32 tells.
+                    TwoFlipCase{"SilentLiteralThenLength1KiB", DeflatePiece::Literal, DeflatePiece::Length, 0, 1024,
+                                Flip::BreaksNoRule},
+                    TwoFlipCase{"SilentLiteralThenLength4KiB", DeflatePiece::Literal, DeflatePiece::Length, 0, 4096,
+                                Flip::BreaksNoRule},
+                    TwoFlipCase{"DistanceThenSilentLiteral4KiB", DeflatePiece::Distance, DeflatePiece::Literal, 1, 4096,
+                                Flip::AnyBit, Flip::BreaksNoRule},
+                    TwoFlipCase{"BlockHeaderThenSilentLiteral1KiB", DeflatePiece::BlockHeader, DeflatePiece::Literal, 30,
+                                1024, Flip::AnyBit, Flip::BreaksNoRule}),
     [](const testing::TestParamInfo<TwoFlipCase>& info) { return std::string(info.param.name); });
 
 TEST(FlippedBitSearchLimits, AnIntactStreamIsNoSearch) {

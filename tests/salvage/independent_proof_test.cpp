@@ -12,12 +12,11 @@
 #include "salvage/entry_extraction.h"
 #include "salvage/local_header_scanner.h"
 #include "salvage/restore/flipped_bit_search.h"
+#include "salvage/flipped_stream_data.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 
 namespace {
-
-void FlipBit(Bytes& data, std::uint64_t bit) { data[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8)); }
 
 void BigEndian32(Bytes& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));

@@ -18,28 +18,11 @@
 #include "salvage/restore/flipped_bit_search.h"
 #include "salvage/restore/independent_proof.h"
 #include "salvage/restore/recompression_check.h"
+#include "salvage/flipped_stream_data.h"
 #include "salvage/salvage_test_support.h"
 #include "salvage/zip_builder.h"
 
 namespace {
-
-void FlipBit(Bytes& data, std::uint64_t bit) { data[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8)); }
-
-Bytes DrawingXml(int shapes) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content><office:body><office:drawing>";
-  for (int i = 0; i < shapes; ++i)
-    xml += "<draw:custom-shape draw:style-name=\"gr" + std::to_string(i % 7) + "\" svg:x=\"" +
-           std::to_string(i * 37 % 1900) + "cm\" svg:y=\"" + std::to_string(i * 53 % 2700) + "cm\"><text:p>Shape " +
-           std::to_string(i * i % 9973) + "</text:p></draw:custom-shape>";
-  xml += "</office:drawing></office:body></office:document-content>";
-  return BytesOf(xml);
-}
-
-RestoreLimits WorkOnlyLimits() {
-  RestoreLimits limits;
-  limits.fileTime = limits.entryTime = std::chrono::hours(1);
-  return limits;
-}
 
 enum class Source { DrawingXml, StoredNoise };
 

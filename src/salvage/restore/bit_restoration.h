@@ -10,7 +10,7 @@
 // The folder's parts: a stored entry's bit is located straight from the CRC's syndrome
 // (crc_single_bit.h); a deflated entry's is searched for (flipped_bit_search.h), guided by where the
 // stream stops looking like a compressor's output (compressor_conformity.h), its candidates screened
-// by a small decoder of its own (screening_decoder.h) before zlib proves them. Where the CRC-32 alone
+// by a small decoder of its own (screening_decoder.h, candidate_screen.h) before zlib proves them. Where the CRC-32 alone
 // is no proof (a stored entry beyond kSyndromeAloneLongest, a search that spent very many tries, two
 // flipped bits), the restored bytes must also pass a check of their own that they failed as found
 // (independent_proof.h), or, for a deflated entry, the restored stream must be the one the compressor

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "salvage/restore/candidate_screen.h"
 #include "salvage/restore/compressor_conformity.h"
 #include "salvage/restore/screening_decoder.h"
 #include "salvage/restore/syndrome_flip.h"
@@ -24,11 +25,16 @@ constexpr std::size_t kKeptSnapshots = 64;
 // Block starts whose headers are tried first.
 constexpr std::size_t kKeptBlockStarts = 2;
 // Two flips: how far past the damaged stream's first broken rule a candidate for the first flip must
-// decode cleanly to be kept, and the tries the search for the second may spend for each one kept.
-constexpr std::uint64_t kWellPastSign = 512;
+// decode cleanly to be kept, how many of the best are kept, and the tries the search for the second may
+// spend for each one kept: first a quick look, then the rest.
+constexpr std::uint64_t kPastSign = 64;
+constexpr std::size_t kKeptFirstFlips = 64;
+constexpr std::uint64_t kQuickSecondFlipTries = 512;
 constexpr std::uint64_t kSecondFlipTries = 8192;
 // The candidates nearest the sign of damage (in the search's order) tried for one flip before two.
 constexpr std::uint64_t kNearCandidates = 4096;
+// The bits just before the sign of damage tried before the block headers.
+constexpr std::uint64_t kNearestFirst = 256;
 // A dynamic block header is at most 14 + 19 * 3 + 320 * 7 bits, plus the repeat codes' extra bits.
 constexpr std::uint64_t kLongestHeaderBits = 3200;
 constexpr std::size_t kOutputPiece = 64 * 1024;
@@ -242,97 +248,6 @@ class CandidateTrial {
   std::vector<std::uint8_t> out_;
 };
 
-// The screening decoder's side: its own first pass keeps copies of itself every few Kbit up to its
-// first broken rule; a candidate is decoded from the nearest copy before its bit and passes when it
-// decodes well past that place (or to the stream's end at the right size) without breaking a rule.
-class CandidateScreen {
- public:
-  CandidateScreen(std::span<const std::uint8_t> in, const ScreenRules& rules, std::uint64_t damageBit,
-                  EntryAllowance& allowance)
-      : start_(in, rules), scratch_(start_), expectedSize_(rules.outputLimit), allowance_(allowance) {
-    ScreeningDecoder decoder = start_;
-    ScreenStop stop = ScreenStop::Reached;
-    for (std::uint64_t next = kScreenSpacing;; next = decoder.position() + kScreenSpacing) {
-      if ((stop = decoder.Run(next)) != ScreenStop::Reached) break;
-      // The oldest copy's window is reused: no allocation per copy once the ring is full.
-      if (kept_.size() < kScreenKept) {
-        kept_.push_back(decoder);
-        continue;
-      }
-      ScreeningDecoder reused = std::move(kept_.front());
-      kept_.pop_front();
-      reused = decoder;
-      kept_.push_back(std::move(reused));
-    }
-    // Where the damaged stream breaks no rule (only its CRC-32 or size shows the damage), the screen
-    // cannot tell a candidate from the damaged stream past the candidate's own symbols: it passes it
-    // once it decodes cleanly for a while, and zlib's proof decides.
-    allowance_.Spend(decoder.outputSize() + decoder.position() / 8);
-    ruleBroken_ = stop != ScreenStop::StreamEnd;
-    sign_ = decoder.position();
-    passEnd_ = std::max(decoder.position(), damageBit) + kScreenMargin;
-  }
-
-  bool Passes(std::uint64_t bit) {
-    bool rejoined = false;
-    const ScreenStop stop =
-        DecodeWith(bit, ruleBroken_ ? passEnd_ : std::min(passEnd_, bit + kScreenMargin), rejoined);
-    if (rejoined) return false;
-    return stop == ScreenStop::Reached || (stop == ScreenStop::StreamEnd && scratch_.outputSize() == expectedSize_);
-  }
-
-  // Where the stream with `bit` flipped first breaks a rule; the largest value when it ends cleanly at
-  // the right size.
-  std::uint64_t Reach(std::uint64_t bit) {
-    bool rejoined = false;
-    const ScreenStop stop = DecodeWith(bit, UINT64_MAX, rejoined);
-    if (rejoined) return sign_;
-    if (stop == ScreenStop::StreamEnd && scratch_.outputSize() == expectedSize_) return UINT64_MAX;
-    return scratch_.position();
-  }
-
-  // Where the first pass broke a rule (or ended), and whether it broke one.
-  std::uint64_t sign() const { return sign_; }
-  bool ruleBroken() const { return ruleBroken_; }
-
- private:
-  // Decodes the stream with `bit` flipped up to `stopBit`. A candidate that falls back in step with the
-  // damaged stream (the same state at one of the first pass's copies, window and all) decodes as it
-  // does from there on, so it meets the same fate: `rejoined` then, at once.
-  ScreenStop DecodeWith(std::uint64_t bit, std::uint64_t stopBit, bool& rejoined) {
-    rejoined = false;
-    auto next = kept_.begin();
-    while (next != kept_.end() && next->position() <= bit) ++next;
-    scratch_ = next == kept_.begin() ? start_ : *std::prev(next);
-    const std::uint64_t fromBit = scratch_.position(), fromOutput = scratch_.outputSize();
-    scratch_.FlipBit(bit);
-    ScreenStop stop = ScreenStop::Reached;
-    for (; next != kept_.end() && next->position() < stopBit; ++next) {
-      if ((stop = scratch_.Run(next->position())) != ScreenStop::Reached) break;
-      if ((rejoined = scratch_.SameStateAs(*next))) break;
-    }
-    if (stop == ScreenStop::Reached && !rejoined) stop = scratch_.Run(stopBit);
-    allowance_.Spend((scratch_.outputSize() - fromOutput) + (scratch_.position() - fromBit) / 8);
-    return stop;
-  }
-
-
-  // Copies every 4 Kbit, the last 64 kept (2 MiB): they reach back 256 Kbit.
-  static constexpr std::uint64_t kScreenSpacing = 4096;
-  static constexpr std::size_t kScreenKept = 64;
-  // How far past the first pass's sign of damage a candidate must decode cleanly to be proved.
-  static constexpr std::uint64_t kScreenMargin = 4096;
-
-  ScreeningDecoder start_;
-  ScreeningDecoder scratch_;
-  std::deque<ScreeningDecoder> kept_;
-  std::uint64_t passEnd_ = 0;
-  bool ruleBroken_ = true;
-  std::uint64_t sign_ = 0;
-  std::uint64_t expectedSize_;
-  EntryAllowance& allowance_;
-};
-
 // The snapshot nearest before `bit`: the stream's start when none of the kept ones is.
 const Snapshot& NearestBefore(const Survey& survey, std::uint64_t bit) {
   static const Snapshot kStart;
@@ -349,6 +264,23 @@ struct BitRange {
   std::uint64_t begin, end;
   bool Holds(std::uint64_t bit) const { return bit >= begin && bit < end; }
 };
+
+bool InAny(const std::vector<BitRange>& ranges, std::uint64_t bit) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const BitRange& r) { return r.Holds(bit); });
+}
+
+// The headers of the blocks the survey kept, the latest first, up to its sign of damage: a flipped
+// code-length bit garbles a whole block before anything fails, so these bits are tried first.
+std::vector<BitRange> HeaderRanges(const Survey& survey) {
+  std::vector<BitRange> headers;
+  for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
+    const std::uint64_t begin = block->snapshot.firstOpenBit();
+    const std::uint64_t end = std::min({block->headerEnd != 0 ? block->headerEnd : survey.damageBit,
+                                        survey.damageBit, begin + kLongestHeaderBits});
+    if (begin < end) headers.push_back({begin, end});
+  }
+  return headers;
+}
 
 // Which candidates a search tries, counted in the order it takes them: from the `first`th, `count` of them.
 struct CandidateRange {
@@ -391,18 +323,17 @@ FlipSearchResult SearchBefore(std::span<std::uint8_t> compressed, std::uint64_t 
     result.bit = bit;
     return true;
   };
-  std::vector<BitRange> headers;
-  for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
-    const std::uint64_t begin = block->snapshot.firstOpenBit();
-    const std::uint64_t end = std::min({block->headerEnd != 0 ? block->headerEnd : survey.damageBit,
-                                        survey.damageBit, begin + kLongestHeaderBits});
-    if (begin >= end) continue;
-    headers.push_back({begin, end});
-    for (std::uint64_t bit = begin; bit < end; ++bit)
-      if (takeTurn(bit)) return result;
-  }
-  for (std::uint64_t bit = survey.damageBit; bit-- > 0;) {
-    if (std::any_of(headers.begin(), headers.end(), [&](const BitRange& r) { return r.Holds(bit); })) continue;
+  // The bits just before the sign first (most flips show within a few symbols), then the last block
+  // headers, then every other bit back from the sign.
+  const BitRange nearest{survey.damageBit - std::min(survey.damageBit, kNearestFirst), survey.damageBit};
+  for (std::uint64_t bit = nearest.end; bit-- > nearest.begin;)
+    if (takeTurn(bit)) return result;
+  const std::vector<BitRange> headers = HeaderRanges(survey);
+  for (const BitRange& header : headers)
+    for (std::uint64_t bit = header.begin; bit < header.end; ++bit)
+      if (!nearest.Holds(bit) && takeTurn(bit)) return result;
+  for (std::uint64_t bit = nearest.begin; bit-- > 0;) {
+    if (InAny(headers, bit)) continue;
     if (takeTurn(bit)) return result;
   }
   return result;
@@ -418,33 +349,88 @@ FlipSearchResult FindOneFlip(std::span<std::uint8_t> compressed, const ExpectedO
   return SearchBefore(compressed, stopByte, expected, true, allowance, range);
 }
 
-// Two flipped bits, undone one after the other: a candidate for the first is kept when the stream with
-// it undone breaks no rule until well past where the damaged one did (the first flip's damage is gone,
-// the second's shows further on); the second is then searched for in that stream, a few thousand tries
-// for each kept candidate. Nothing when the damaged stream breaks no rule: then no candidate can show
-// that it undid the first flip.
+// The flip the CRC-32's syndrome names (syndrome_flip.h), once zlib proved it.
+std::optional<std::uint64_t> ProvedFlipFromSyndrome(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                                                    EntryAllowance& allowance) {
+  const std::optional<std::uint64_t> bit = FindFlipFromSyndrome(compressed, expected, allowance);
+  CandidateTrial trial(compressed, expected, allowance);
+  if (bit && allowance.Try() && trial.Restores(*bit, Snapshot{})) return bit;
+  return std::nullopt;
+}
+
+// A flip that, once undone, sends the stream's first broken rule further on, and how far.
+struct FirstFlip {
+  std::uint64_t bit;
+  std::uint64_t reach;  // the stream's first broken rule with it undone; the largest value: none
+};
+
+// The candidates for the flip whose damage shows first: the bits of the last block headers before the
+// damaged stream's first broken rule and the bits nearest before it, kept when undoing one moves that
+// rule past where it stood. Ordered by how far it moved it, furthest first: with the true flip undone
+// only the other flip's damage stops the stream, while most wrong candidates break a rule of their own
+// within a few symbols. Only the screen decodes them, so the many candidates cost little next to one
+// search for the second flip.
+std::vector<FirstFlip> FirstFlipCandidates(CandidateScreen& screen, const std::vector<BitRange>& headers,
+                                           EntryAllowance& allowance) {
+  std::vector<FirstFlip> kept;
+  const std::uint64_t sign = screen.sign();
+  auto weigh = [&](std::uint64_t bit) {
+    if (!allowance.Try()) return false;
+    const std::uint64_t reach = screen.Reach(bit);
+    if (reach > sign + kPastSign) kept.push_back({bit, reach});
+    return true;
+  };
+  for (const BitRange& header : headers)
+    for (std::uint64_t bit = header.begin; bit < header.end; ++bit)
+      if (!weigh(bit)) break;
+  for (std::uint64_t bit = sign; bit-- > 0 && sign - bit <= kNearCandidates;)
+    if (!InAny(headers, bit) && !weigh(bit)) break;
+  std::stable_sort(kept.begin(), kept.end(), [](const FirstFlip& a, const FirstFlip& b) { return a.reach > b.reach; });
+  if (kept.size() > kKeptFirstFlips) kept.resize(kKeptFirstFlips);
+  return kept;
+}
+
+// The other flip, in the stream with the first undone, searched for among the candidates of `range`
+// back from its own sign of damage; in the first round (`range` from the first candidate) also from the
+// syndrome, the one way to find a flip that breaks no rule. A stream that now breaks no rule to its end
+// has no sign to search back from.
+std::optional<std::uint64_t> SecondFlip(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
+                                        EntryAllowance& allowance, const FirstFlip& first, CandidateRange range) {
+  if (range.first == 0)
+    if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance)) return bit;
+  if (first.reach == UINT64_MAX) return std::nullopt;
+  return FindOneFlip(compressed, expected, allowance, range).bit;
+}
+
+// Two flipped bits, undone one after the other: the candidates for the flip whose damage shows first
+// (see FirstFlipCandidates), best first, each with a search for the other in the stream with it undone:
+// a short one for every candidate first (the other flip mostly lies just before its own sign, and the
+// best-reaching candidate is not always the true one), then a longer one. Nothing when the damaged
+// stream breaks no rule: then no candidate can show that it undid a flip.
 FlipSearchResult FindTwoFlips(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                               EntryAllowance& allowance) {
   FlipSearchResult result;
   CandidateScreen screen(compressed, ScreenRules{expected.size, true, expected.xmlText}, 0, allowance);
   if (!screen.ruleBroken()) return result;
-  const std::uint64_t sign = screen.sign();
-  // A quarter of the work left at most, so that one flip far before its sign keeps its chance.
-  const std::uint64_t workEnd = allowance.work() + (allowance.maxWork() - std::min(allowance.work(), allowance.maxWork())) / 4;
-  const std::uint64_t from = std::min<std::uint64_t>(sign, compressed.size() * 8);
-  for (std::uint64_t first = from; first-- > 0 && from - first <= kNearCandidates && allowance.work() < workEnd;) {
-    if (!allowance.Try()) return result;
-    if (screen.Reach(first) < sign + kWellPastSign) continue;
-    auto flip = [&] { compressed[first / 8] ^= static_cast<std::uint8_t>(1u << (first % 8)); };
-    flip();
-    const FlipSearchResult second = FindOneFlip(compressed, expected, allowance, {0, kSecondFlipTries});
-    flip();
-    if (second.bit && *second.bit != first) {
-      result.bit = std::min(first, *second.bit);
-      result.secondBit = std::max(first, *second.bit);
-      return result;
+  // Half the tries and half the work left at most, so that one flip far before its sign keeps its chance.
+  const std::uint64_t triesEnd = allowance.tries() + (allowance.maxTries() - std::min(allowance.tries(), allowance.maxTries())) / 2;
+  const std::uint64_t workEnd = allowance.work() + (allowance.maxWork() - std::min(allowance.work(), allowance.maxWork())) / 2;
+  const Survey survey = SurveyStream(compressed, (screen.sign() + 7) / 8, expected, allowance);
+  const std::vector<FirstFlip> firsts = FirstFlipCandidates(screen, HeaderRanges(survey), allowance);
+  for (const CandidateRange range : {CandidateRange{0, kQuickSecondFlipTries},
+                                     CandidateRange{kQuickSecondFlipTries, kSecondFlipTries - kQuickSecondFlipTries}}) {
+    for (const FirstFlip& first : firsts) {
+      if (allowance.exhausted() || allowance.tries() >= triesEnd || allowance.work() >= workEnd) return result;
+      auto flip = [&] { compressed[first.bit / 8] ^= static_cast<std::uint8_t>(1u << (first.bit % 8)); };
+      flip();
+      const std::optional<std::uint64_t> second = SecondFlip(compressed, expected, allowance, first, range);
+      flip();
+      if (second && *second != first.bit) {
+        result.bit = std::min(first.bit, *second);
+        result.secondBit = std::max(first.bit, *second);
+        return result;
+      }
     }
-    if (allowance.exhausted()) return result;
   }
   return result;
 }
@@ -464,9 +450,8 @@ FlipSearchResult FindFlippedBit(std::span<std::uint8_t> compressed, const Expect
   // bring a flip it finds nearer the second proof's threshold.
   const bool ruleBroken = FirstNonconformingBit(compressed, compressed.size() * 8).has_value();
   auto fromSyndrome = [&]() -> std::optional<FlipSearchResult> {
-    const std::optional<std::uint64_t> bit = FindFlipFromSyndrome(compressed, expected, allowance);
-    CandidateTrial trial(compressed, expected, allowance);
-    if (bit && allowance.Try() && trial.Restores(*bit, Snapshot{})) return FlipSearchResult{bit, {}, false, one.damageBit};
+    if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance))
+      return FlipSearchResult{bit, {}, false, one.damageBit};
     return std::nullopt;
   };
   if (!ruleBroken)

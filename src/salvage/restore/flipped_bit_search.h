@@ -21,9 +21,12 @@
 // among the candidates nearest its sign of damage, is then weighed in one pass against every flip that
 // keeps its bits aligned (syndrome_flip.h).
 //
-// Two flips: when no single bit restores the stream, a candidate for the first flip is kept when the
-// stream with it undone breaks no rule until well past the damaged stream's first sign; the second is
-// then searched for as one flip in that stream. The same allowance bounds both.
+// Two flips: when no single bit restores the stream, the candidates for the flip whose damage shows
+// first are the bits nearest before the first broken rule whose flip moves that rule further on, the
+// furthest moved first; for each, the other flip is searched for in the stream with it undone: from
+// the syndrome when that stream breaks no rule to its end, else back from its own first broken rule.
+// The same allowance bounds both. Two flips that both break no rule show no sign to start from and are
+// not searched: the CRC-32 cannot single out one pair among the square of an entry's candidates.
 
 #include <cstdint>
 #include <optional>

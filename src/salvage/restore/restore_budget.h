@@ -16,9 +16,10 @@ struct RestoreLimits {
   std::chrono::milliseconds entryTime{20'000};
   // An entry gets the base plus a share per compressed byte (tries) or per uncompressed byte (work),
   // up to the maximum; always within what the file has left. One try per bit reaches every bit of a
-  // small part.
+  // small part; the base leaves room for two flips in a part of a few KiB, where the candidates for the
+  // first each take a search for the second. Work, not tries, is what bounds the time of a search.
   std::uint64_t fileTries = 4'000'000;
-  std::uint64_t entryTriesBase = 65'536;
+  std::uint64_t entryTriesBase = 262'144;
   std::uint64_t entryTriesPerByte = 32;
   std::uint64_t entryTriesMax = 1'048'576;
   // Work: bytes decoded (output and input) by the tries and by the first passes over the stream.

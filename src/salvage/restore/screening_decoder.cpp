@@ -309,12 +309,17 @@ ScreenStop ScreeningDecoder::Copy(unsigned length, unsigned distance) {
   return ScreenStop::Reached;
 }
 
-bool ScreeningDecoder::SameStateAs(const ScreeningDecoder& other) const {
+bool ScreeningDecoder::AlignedWith(const ScreeningDecoder& other) const {
   // The flip must lie behind both: a flipped bit still ahead (read ahead into the buffer or not) would
   // make the futures differ.
   const auto behind = [](const ScreeningDecoder& d) { return d.flip_ == UINT64_MAX || d.flip_ < d.position_; };
   return behind(*this) && behind(other) && position_ == other.position_ && outputSize_ == other.outputSize_ &&
          state_ == other.state_ && lastBlock_ == other.lastBlock_ && storedLeft_ == other.storedLeft_ &&
-         codes_ == other.codes_ && guarded_ == other.guarded_ && (!guarded_ || forbidden_ == other.forbidden_) &&
-         window_ == other.window_;
+         codes_ == other.codes_ && guarded_ == other.guarded_ && (!guarded_ || forbidden_ == other.forbidden_);
 }
+
+bool ScreeningDecoder::SameStateAs(const ScreeningDecoder& other) const {
+  return AlignedWith(other) && window_ == other.window_;
+}
+
+std::uint8_t ScreeningDecoder::RecentByte(std::uint64_t position) const { return window_[position & kWindowMask]; }

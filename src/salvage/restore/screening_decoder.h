@@ -74,6 +74,13 @@ class ScreeningDecoder {
   // (block, tables, window, the match before): from here on it decodes exactly as `other` does.
   bool SameStateAs(const ScreeningDecoder& other) const;
 
+  // True when this decoder, its flipped bit behind it, stands where `other` stands with the same codes
+  // and block, its output maybe differing in bytes but not in size: from here on it reads the same
+  // symbols as `other`, and only the bytes they copy may differ.
+  bool AlignedWith(const ScreeningDecoder& other) const;
+  // Output byte `position`, one of the last 32 KiB.
+  std::uint8_t RecentByte(std::uint64_t position) const;
+
   // From now on every symbol decoded is shown to `observer` (null: none); copies share it.
   void Observe(SymbolObserver* observer) { observer_ = observer; }
 

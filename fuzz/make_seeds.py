@@ -71,13 +71,23 @@ def miniature(drawing, keep=160):
         return archive(parts)
 
 
-def loud_flip(packed):
-    """A bit in the header of the stream's first block (past its type) whose flip zlib refuses: the search
-    tries a block's header first, so the fuzz targets' few tries still reach a restoration."""
-    for bit in range(3, 64):
+def refused_at(stream):
+    """The byte of a raw deflate stream at which zlib refuses it, or None when it inflates to its end."""
+    inflater = zlib.decompressobj(-15)
+    for at in range(len(stream)):
         try:
-            zlib.decompressobj(-15).decompress(flipped(packed, bit))
+            inflater.decompress(stream[at:at + 1])
         except zlib.error:
+            return at
+    return None
+
+
+def loud_flip(packed):
+    """A bit from the middle on whose flip zlib refuses within two bytes: the search tries the bits just
+    before the first sign of damage first, so the fuzz targets' few tries still reach a restoration."""
+    for bit in range(len(packed) * 4, len(packed) * 8):
+        refused = refused_at(flipped(packed, bit))
+        if refused is not None and refused * 8 < bit + 16:
             return bit
     raise ValueError("no such bit")
 

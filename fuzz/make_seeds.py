@@ -137,8 +137,9 @@ def small_archives(drawings):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as archive:
         archive.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.graphics")
-        archive.writestr("content.xml", text, compress_type=zipfile.ZIP_DEFLATED)
-        archive.writestr("Pictures/a.png", b"\x89PNG\r\n\x1a\n" + bytes(64))
+        # ZipInfo's fixed date: a name alone takes the time of day, and the seed would differ on every run.
+        archive.writestr(zipfile.ZipInfo("content.xml"), text, compress_type=zipfile.ZIP_DEFLATED)
+        archive.writestr(zipfile.ZipInfo("Pictures/a.png"), b"\x89PNG\r\n\x1a\n" + bytes(64))
     seeds["zipfile"] = out.getvalue()
     seeds["cut"] = seeds["zipfile"][: len(seeds["zipfile"]) // 2]
     packed = raw_deflate(text)

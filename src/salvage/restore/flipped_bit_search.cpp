@@ -22,7 +22,7 @@ constexpr std::size_t kSurveyPiece = 256;
 // re-inflates at most this much before reaching its bit, and the kept ones reach 1 Mbit back.
 constexpr std::uint64_t kSnapshotSpacing = 2048;
 constexpr std::size_t kKeptSnapshots = 64;
-// Block starts whose headers are tried first.
+// Block starts whose headers are tried early.
 constexpr std::size_t kKeptBlockStarts = 2;
 // Two flips: how far past the damaged stream's first broken rule a candidate for the first flip must
 // decode cleanly to be kept, how many of the best are kept, and the tries the search for the second may
@@ -270,7 +270,7 @@ bool InAny(const std::vector<BitRange>& ranges, std::uint64_t bit) {
 }
 
 // The headers of the blocks the survey kept, the latest first, up to its sign of damage: a flipped
-// code-length bit garbles a whole block before anything fails, so these bits are tried first.
+// code-length bit garbles a whole block before anything fails, so these bits are tried early.
 std::vector<BitRange> HeaderRanges(const Survey& survey) {
   std::vector<BitRange> headers;
   for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {

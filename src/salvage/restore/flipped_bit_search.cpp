@@ -392,13 +392,17 @@ std::vector<FirstFlip> FirstFlipCandidates(CandidateScreen& screen, const std::v
 
 // The other flip, in the stream with the first undone, searched for among the candidates of `range`
 // back from its own sign of damage; in the first round (`range` from the first candidate) also from the
-// syndrome, the one way to find a flip that breaks no rule. A stream that now breaks no rule to its end
-// has no sign to search back from.
+// syndrome, the one way to find most flips that break no rule. A stream that now breaks no rule to its
+// end has no sign to search back from but its end: only in the later round, since the syndrome mostly
+// settles such a candidate and there are often many.
 std::optional<std::uint64_t> SecondFlip(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                                         EntryAllowance& allowance, const FirstFlip& first, CandidateRange range) {
   if (range.first == 0)
     if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance)) return bit;
-  if (first.reach == UINT64_MAX) return std::nullopt;
+  if (first.reach == UINT64_MAX) {
+    if (range.first == 0) return std::nullopt;
+    range = {0, range.count};
+  }
   return FindOneFlip(compressed, expected, allowance, range).bit;
 }
 

@@ -17,14 +17,121 @@ def raw_deflate(data):
     return packer.compress(data) + packer.flush()
 
 
-def local_header(name, data, method=0, flags=0, sizes=None):
+def local_header(name, data, method=0, flags=0, sizes=None, crc=0):
     compressed, uncompressed = sizes if sizes else (len(data), len(data))
-    return (b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 20, flags, method, 0, 0, 0, compressed, uncompressed,
+    return (b"PK\x03\x04" + struct.pack("<HHHHHIIIHH", 20, flags, method, 0, 0, crc, compressed, uncompressed,
                                         len(name), 0) + name + data)
 
 
+def flipped(stream, bit):
+    """`stream` with one bit flipped (byte * 8 + bit, 0 the lowest)."""
+    damaged = bytearray(stream)
+    damaged[bit // 8] ^= 1 << (bit % 8)
+    return bytes(damaged)
+
+
+def archive(entries):
+    """A ZIP archive written part by part, as a writer that streams would: (name, data, method, flags) each;
+    with flag bit 3 the CRC-32 and sizes follow the data in a descriptor. A part given as a dict may also
+    name bits to flip in its data as written ("flips"), a size to record instead of the true one
+    ("recorded_size") or no descriptor at all ("descriptor": False)."""
+    body, directory = b"", b""
+    for entry in entries:
+        part = entry if isinstance(entry, dict) else dict(zip(("name", "data", "method", "flags"), entry))
+        name, data, method, flags = part["name"], part["data"], part.get("method", 0), part.get("flags", 0)
+        packed = raw_deflate(data) if method == 8 else data
+        for bit in part.get("flips", ()):
+            packed = flipped(packed, bit)
+        crc, sizes = zlib.crc32(data), (len(packed), part.get("recorded_size", len(data)))
+        offset = len(body)
+        if flags & 8:
+            body += local_header(name, packed, method, flags, (0, 0))
+            if part.get("descriptor", True):
+                body += b"PK\x07\x08" + struct.pack("<III", crc, *sizes)
+        else:
+            body += local_header(name, packed, method, flags, sizes, crc)
+        directory += (b"PK\x01\x02" + struct.pack("<HHHHHHIIIHHHHHII", 20, 20, flags, method, 0, 0, crc, *sizes,
+                                                  len(name), 0, 0, 0, 0, 0, offset) + name)
+    count = len(entries)
+    return body + directory + b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, count, count, len(directory), len(body), 0)
+
+
+def miniature(drawing, keep=160):
+    """The drawing in a kilobyte or two: its mimetype, its content.xml and one part of every other kind
+    (folder, extension, method, streamed or not), each cut to its first bytes. Every part is a file the
+    target writes, so parts that differ only in name are left out."""
+    with zipfile.ZipFile(io.BytesIO(drawing)) as source:
+        kinds, parts = set(), []
+        for i in source.infolist():
+            folder, _, leaf = i.filename.rpartition("/")
+            kind = (folder if leaf else "", leaf.rpartition(".")[2] if leaf else "/", i.compress_type, i.flag_bits & 8)
+            if i.filename in ("mimetype", "content.xml") or kind not in kinds:
+                kinds.add(kind)
+                parts.append((i.filename.encode(), source.read(i)[:keep], i.compress_type, i.flag_bits))
+        return archive(parts)
+
+
+def refused_at(stream):
+    """The byte of a raw deflate stream at which zlib refuses it, or None when it inflates to its end."""
+    inflater = zlib.decompressobj(-15)
+    for at in range(len(stream)):
+        try:
+            inflater.decompress(stream[at:at + 1])
+        except zlib.error:
+            return at
+    return None
+
+
+def loud_flip(packed):
+    """A bit from the middle on whose flip zlib refuses within two bytes: the search tries the bits just
+    before the first sign of damage first, so the fuzz targets' few tries still reach a restoration."""
+    for bit in range(len(packed) * 4, len(packed) * 8):
+        refused = refused_at(flipped(packed, bit))
+        if refused is not None and refused * 8 < bit + 16:
+            return bit
+    raise ValueError("no such bit")
+
+
+def silent_flip(packed, text):
+    """A bit from the middle on whose flip leaves a stream that inflates to its end at the same size, with
+    other bytes: only the CRC-32 tells."""
+    for bit in range(len(packed) * 4, len(packed) * 8):
+        try:
+            out = zlib.decompressobj(-15).decompress(flipped(packed, bit))
+        except zlib.error:
+            continue
+        if len(out) == len(text) and out != text:
+            return bit
+    raise ValueError("no such bit")
+
+
+def damaged_archives():
+    """Small archives with the damage the restoration is for: a flipped bit in a deflated part (one that
+    breaks the stream, one that does not, two) and in a stored part, a wrong size in a header, a descriptor
+    lost."""
+    text = (b'<?xml version="1.0"?><office:document-content><office:body><office:drawing>' +
+            b"".join(b'<draw:page draw:name="p%d"><draw:rect svg:x="%dcm"/></draw:page>' % (i, i) for i in range(12)) +
+            b"</office:drawing></office:body></office:document-content>")
+    packed = raw_deflate(text)
+    loud, silent = loud_flip(packed), silent_flip(packed, text)
+    mimetype = (b"mimetype", b"application/vnd.oasis.opendocument.graphics", 0, 0)
+    content = {"name": b"content.xml", "data": text, "method": 8, "flags": 0}
+    return {
+        "flip-deflated": archive([mimetype, dict(content, flips=[loud])]),
+        "flip-silent": archive([mimetype, dict(content, flips=[silent])]),
+        "flip-two": archive([mimetype, dict(content, flips=[loud, len(packed) * 8 - 40])]),
+        "flip-stored": archive([mimetype, dict(content, method=0, flips=[800])]),
+        "wrong-size": archive([mimetype, dict(content, recorded_size=len(text) ^ 0x400)]),
+        "lost-descriptor": archive([mimetype, dict(content, flags=8, descriptor=False),
+                                    (b"styles.xml", b"<office:styles/>", 8, 8)]),
+    }
+
+
 def small_archives(drawings):
-    """Archives a damaged drawing is made of: stored, deflated, streamed, cut, with odd names."""
+    """Archives a damaged drawing is made of: stored, deflated, streamed, cut, with odd names; each test
+    drawing in miniature; the damage the restoration undoes. All of a few kilobytes: the scan-and-extract
+    target writes every input out and extracts each part to a file of its own, so its inputs are kept
+    small."""
     text = b"<office:document-content>" + b"<draw:page/>" * 40 + b"</office:document-content>"
     seeds = {}
     out = io.BytesIO()
@@ -42,8 +149,14 @@ def small_archives(drawings):
                               (b"../up", b"/abs", b"C:\\c", b"a\0b", b"Pictures/", b"a/./b/../c"))
     seeds["claims"] = local_header(b"big", b"0123456789", 8, 0, (10, 0xFFFFFFFF))
     for name, data in drawings.items():
-        seeds["drawing-" + name] = data
+        seeds["miniature-" + name] = miniature(data)
+    seeds.update(damaged_archives())
     return seeds
+
+
+def whole(drawings):
+    """The test drawings as they are."""
+    return {"drawing-" + name: data for name, data in drawings.items()}
 
 
 def raw_streams():
@@ -106,7 +219,8 @@ def main():
     drawings = {p.stem: p.read_bytes() for p in sorted(data_folder.glob("*.odg"))}
     seeds = {
         "scan_extract_fuzz": lambda: small_archives(drawings),
-        "archive_reader_fuzz": lambda: {**{"container-" + k: b"\x00" + v for k, v in small_archives(drawings).items()},
+        "archive_reader_fuzz": lambda: {**{"container-" + k: b"\x00" + v for k, v in
+                                           {**small_archives(drawings), **whole(drawings)}.items()},
                                         **raw_streams()},
         "archive_writer_fuzz": writer_records,
         "package_fuzz": lambda: package_records(drawings),

@@ -35,9 +35,17 @@ artifacts=$build/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
 python3 fuzz/make_seeds.py "$target" tests/data "$corpus"
 
-echo "== $target for ${seconds}s"
 # Each input writes and deletes its own scratch files; one megabyte is plenty to reach every header kind.
-"$build/fuzz/$target" -max_total_time="$seconds" -max_len=1048576 -timeout=30 -rss_limit_mb=2048 \
+# The scan-and-extract target writes every part of an input to a file of its own and searches each damaged
+# one for flipped bits, so its cost grows with the input: its seeds are at most 2 KiB, and inputs may grow
+# to twice that.
+case $target in
+  scan_extract_fuzz) max_len=4096 ;;
+  *) max_len=1048576 ;;
+esac
+
+echo "== $target for ${seconds}s"
+"$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" 2>&1 |
   grep -E '^#[0-9]+.*(DONE|pulse)|^stat::|ERROR|SUMMARY|Test unit written|^==[0-9]+==' | tail -n 20
 exit "${PIPESTATUS[0]}"

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr std::size_t kInflateBufferSize = 1 << 20;
+// The first piece an inflate fills; it doubles, up to kInflateBufferSize, while the stream fills it whole.
+constexpr std::size_t kFirstInflatePiece = 64 * 1024;
 
 bool IsStoredCopy(const SalvageEntry& entry) {
   return entry.compressedSize == entry.uncompressedSize && entry.compressedSize != 0;
@@ -89,8 +91,10 @@ class CompressedCopy {
 bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::wstring& writeError,
                  std::uint32_t& crc, const std::function<bool()>& keepGoing) {
   // No bigger than the entry claims: a fresh megabyte for every small part cost more in page faults than
-  // the inflating itself.
-  RawBuffer buffer(std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize));
+  // the inflating itself. Nor than the stream has shown it gives: a damaged header claims any size, and a
+  // stream that ends after a few KiB never needs the megabyte it claimed.
+  const std::size_t largest = std::clamp<std::size_t>(entry.uncompressedSize, 1, kInflateBufferSize);
+  RawBuffer buffer(std::min(largest, kFirstInflatePiece));
   ArchiveEntry request{};
   request.compressedSize = entry.compressedSize;
   request.uncompressedSize = entry.uncompressedSize;
@@ -108,6 +112,7 @@ bool InflateInto(ArchiveReader reader, const SalvageEntry& entry, int out, std::
       return false;
     }
     produced += chunk;
+    if (chunk == buffer.size() && buffer.size() < largest) buffer = RawBuffer(std::min(buffer.size() * 2, largest));
   } while (rc == AR_MORE_DATA && request.compressedSize != 0);
   return rc == AR_OK && produced == entry.uncompressedSize;
 }

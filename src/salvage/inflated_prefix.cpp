@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "archive/wide_text.h"
 #include "package/file_io.h"
@@ -46,9 +45,9 @@ InflateRun InflateAsFarAsItGoes(const SalvageEntry& entry, int damaged, int out,
   if (!inflater.ready()) return run;
   z_stream& z = inflater.stream();
   uLong crc = crc32(0L, Z_NULL, 0);
-  // Pieces no larger than the entry needs: this runs for every entry whose stream disagrees with its
-  // header, most of them a few KiB.
-  std::vector<unsigned char> in(static_cast<std::size_t>(std::clamp<std::uint64_t>(entry.compressedSize, 1, kPieceSize))),
+  // Pieces no larger than the entry needs, and not cleared: this runs for every entry whose stream
+  // disagrees with its header, most of them a few KiB.
+  RawBuffer in(static_cast<std::size_t>(std::clamp<std::uint64_t>(entry.compressedSize, 1, kPieceSize))),
       produced(static_cast<std::size_t>(std::clamp<std::uint64_t>(limit, 1, kPieceSize)));
   std::uint64_t read = 0, written = 0;
   int rc = Z_OK;

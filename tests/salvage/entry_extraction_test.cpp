@@ -157,6 +157,16 @@ std::size_t CommonPrefix(const Bytes& kept, const Bytes& whole) {
   return static_cast<std::size_t>(std::mismatch(kept.begin(), kept.end(), whole.begin(), whole.end()).first - kept.begin());
 }
 
+// Inflating starts with a small piece and doubles it while the stream fills it whole: an entry of a few
+// hundred KiB crosses several piece sizes and must come out byte for byte.
+TEST_F(ExtractionTest, DeflatedEntryOfManyPiecesComesOutWhole) {
+  const Bytes whole = XmlText(300000);
+  ZipBuilder zip;
+  zip.Deflated("content.xml", whole);
+  ASSERT_TRUE(Extract(zip));
+  EXPECT_EQ(ReadFileBytes(outFile("content.xml")), whole);
+}
+
 TEST_F(ExtractionTest, XmlEntryWhoseStreamFailsPartWayKeepsThePrefix) {
   const Bytes whole = XmlText(300000);
   // The first half as a flushed stream, then a block of the reserved type: inflate fails right there.

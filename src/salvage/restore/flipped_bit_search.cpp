@@ -22,7 +22,7 @@ constexpr std::size_t kSurveyPiece = 256;
 // re-inflates at most this much before reaching its bit, and the kept ones reach 1 Mbit back.
 constexpr std::uint64_t kSnapshotSpacing = 2048;
 constexpr std::size_t kKeptSnapshots = 64;
-// Block starts whose headers are tried first.
+// Block starts whose headers are tried early.
 constexpr std::size_t kKeptBlockStarts = 2;
 // Two flips: how far past the damaged stream's first broken rule a candidate for the first flip must
 // decode cleanly to be kept, how many of the best are kept, and the tries the search for the second may
@@ -270,7 +270,7 @@ bool InAny(const std::vector<BitRange>& ranges, std::uint64_t bit) {
 }
 
 // The headers of the blocks the survey kept, the latest first, up to its sign of damage: a flipped
-// code-length bit garbles a whole block before anything fails, so these bits are tried first.
+// code-length bit garbles a whole block before anything fails, so these bits are tried early.
 std::vector<BitRange> HeaderRanges(const Survey& survey) {
   std::vector<BitRange> headers;
   for (auto block = survey.blocks.rbegin(); block != survey.blocks.rend(); ++block) {
@@ -392,13 +392,17 @@ std::vector<FirstFlip> FirstFlipCandidates(CandidateScreen& screen, const std::v
 
 // The other flip, in the stream with the first undone, searched for among the candidates of `range`
 // back from its own sign of damage; in the first round (`range` from the first candidate) also from the
-// syndrome, the one way to find a flip that breaks no rule. A stream that now breaks no rule to its end
-// has no sign to search back from.
+// syndrome, the one way to find most flips that break no rule. A stream that now breaks no rule to its
+// end has no sign to search back from but its end: only in the later round, since the syndrome mostly
+// settles such a candidate and there are often many.
 std::optional<std::uint64_t> SecondFlip(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                                         EntryAllowance& allowance, const FirstFlip& first, CandidateRange range) {
   if (range.first == 0)
     if (const std::optional<std::uint64_t> bit = ProvedFlipFromSyndrome(compressed, expected, allowance)) return bit;
-  if (first.reach == UINT64_MAX) return std::nullopt;
+  if (first.reach == UINT64_MAX) {
+    if (range.first == 0) return std::nullopt;
+    range = {0, range.count};
+  }
   return FindOneFlip(compressed, expected, allowance, range).bit;
 }
 

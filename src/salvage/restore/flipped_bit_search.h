@@ -6,9 +6,10 @@
 // Where it looks: a first pass inflates the damaged stream up to its first sign of damage (the inflate
 // error, output beyond the recorded size, the stream ending early or short, for XML text a byte that
 // XML never holds, or the first place where the stream stops looking like a compressor's output, see
-// compressor_conformity.h). The flipped bit lies before that sign. The headers of the last two blocks
-// begun before it are tried first (a flipped code-length bit garbles a whole block before anything
-// fails), then every bit before the sign, nearest first, while the allowance lasts.
+// compressor_conformity.h). The flipped bit lies before that sign. The few hundred bits just before it
+// are tried first (most flips show within a few symbols), then the headers of the last two blocks begun
+// before it (a flipped code-length bit garbles a whole block before anything fails), then every other
+// bit before the sign, nearest first, while the allowance lasts.
 //
 // How it tries cheaply: the first pass keeps inflate snapshots (inflateCopy) every few KiB and at each
 // block start, with the CRC and size of the output so far; a candidate re-inflates only from the

@@ -215,6 +215,19 @@ def package_records(drawings):
     return seeds
 
 
+def second_check_inputs(drawings):
+    """Second-check inputs: a kind byte (1: an XML part), then the bytes: the drawings' pictures and XML
+    parts, cut to 64 KiB."""
+    seeds = {}
+    for name, data in drawings.items():
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            for part in archive.namelist():
+                if part.endswith(".png") or part.endswith(".xml"):
+                    kind = b"\x01" if part.endswith(".xml") else b"\x00"
+                    seeds[name + "-" + part.replace("/", "-")] = kind + archive.read(part)[:65536]
+    return seeds
+
+
 def main():
     target, data_folder, corpus = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     drawings = {p.stem: p.read_bytes() for p in sorted(data_folder.glob("*.odg"))}
@@ -226,6 +239,7 @@ def main():
         "archive_writer_fuzz": writer_records,
         "package_fuzz": lambda: package_records(drawings),
         "screening_decoder_fuzz": lambda: screen_inputs(drawings),
+        "second_check_fuzz": lambda: second_check_inputs(drawings),
     }[target]()
     corpus.mkdir(parents=True, exist_ok=True)
     for name, data in seeds.items():

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a given time:  fuzz/run.sh TARGET SECONDS
 #   TARGET is a fuzz/*_fuzz.cpp name (scan_extract_fuzz, archive_reader_fuzz, archive_writer_fuzz,
-#   package_fuzz, screening_decoder_fuzz), or "all" for each in turn. Builds build-fuzz with clang and the sanitizers, seeds the
+#   package_fuzz, screening_decoder_fuzz, second_check_fuzz), or "all" for each in turn. Builds build-fuzz with clang and the sanitizers, seeds the
 #   corpus from tests/data and small hand-made archives (fuzz/make_seeds.py), and fails when the target
 #   finds a crash, a leak or a hang; the input that did it is left in build-fuzz/artifacts/TARGET/.
 set -euo pipefail

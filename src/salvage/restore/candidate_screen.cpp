@@ -86,7 +86,8 @@ std::uint64_t CandidateScreen::Reach(std::uint64_t bit) {
 // the damaged stream's fate at one of the copies.
 ScreenStop CandidateScreen::DecodeWith(std::uint64_t bit, std::uint64_t stopBit, bool& sharesFate) {
   sharesFate = false;
-  auto next = std::find_if(kept_.begin(), kept_.end(), [&](const Copy& c) { return c.decoder.position() > bit; });
+  auto next = std::upper_bound(kept_.begin(), kept_.end(), bit,
+                               [](std::uint64_t b, const Copy& c) { return b < c.decoder.position(); });
   scratch_ = next == kept_.begin() ? start_ : std::prev(next)->decoder;
   const std::uint64_t fromBit = scratch_.position(), fromOutput = scratch_.outputSize();
   scratch_.FlipBit(bit);
@@ -94,7 +95,8 @@ ScreenStop CandidateScreen::DecodeWith(std::uint64_t bit, std::uint64_t stopBit,
   for (; next != kept_.end() && next->decoder.position() < stopBit; ++next) {
     if ((stop = scratch_.Run(next->decoder.position())) != ScreenStop::Reached) break;
     const ScreeningDecoder& copy = next->decoder;
-    if ((sharesFate = scratch_.AlignedWith(copy) && (trace_.StillBreaks(scratch_) || scratch_.SameStateAs(copy))))
+    if ((sharesFate = scratch_.AlignedWith(copy) &&
+                      (trace_.StillBreaks(scratch_) || scratch_.SameStateAs(copy, fromOutput))))
       break;
   }
   if (stop == ScreenStop::Reached && !sharesFate) stop = scratch_.Run(stopBit);

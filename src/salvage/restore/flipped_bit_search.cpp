@@ -353,9 +353,9 @@ FlipSearchResult FindOneFlip(std::span<std::uint8_t> compressed, const ExpectedO
 std::optional<std::uint64_t> ProvedFlipFromSyndrome(std::span<std::uint8_t> compressed, const ExpectedOutput& expected,
                                                     EntryAllowance& allowance) {
   const std::optional<std::uint64_t> bit = FindFlipFromSyndrome(compressed, expected, allowance);
+  if (!bit || !allowance.Try()) return std::nullopt;
   CandidateTrial trial(compressed, expected, allowance);
-  if (bit && allowance.Try() && trial.Restores(*bit, Snapshot{})) return bit;
-  return std::nullopt;
+  return trial.Restores(*bit, Snapshot{}) ? bit : std::nullopt;
 }
 
 // A flip that, once undone, sends the stream's first broken rule further on, and how far.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "salvage/restore/xml_bytes.h"
 
@@ -318,8 +319,16 @@ bool ScreeningDecoder::AlignedWith(const ScreeningDecoder& other) const {
          codes_ == other.codes_ && guarded_ == other.guarded_ && (!guarded_ || forbidden_ == other.forbidden_);
 }
 
-bool ScreeningDecoder::SameStateAs(const ScreeningDecoder& other) const {
-  return AlignedWith(other) && window_ == other.window_;
+bool ScreeningDecoder::SameStateAs(const ScreeningDecoder& other, std::uint64_t since) const {
+  if (!AlignedWith(other)) return false;
+  for (std::uint64_t at = std::max(since, outputSize_ - std::min<std::uint64_t>(outputSize_, kWindow)); at < outputSize_;) {
+    // The ring in at most two runs: up to its end, then from its start.
+    const std::size_t from = at & kWindowMask;
+    const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(outputSize_ - at, kWindow - from));
+    if (std::memcmp(window_.data() + from, other.window_.data() + from, run) != 0) return false;
+    at += run;
+  }
+  return true;
 }
 
 std::uint8_t ScreeningDecoder::RecentByte(std::uint64_t position) const { return window_[position & kWindowMask]; }

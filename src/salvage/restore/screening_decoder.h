@@ -72,7 +72,10 @@ class ScreeningDecoder {
 
   // True when this decoder, its flipped bit behind it, stands where `other` stands in the same state
   // (block, tables, window, the match before): from here on it decodes exactly as `other` does.
-  bool SameStateAs(const ScreeningDecoder& other) const;
+  // Only the output from position `since` on is compared: the caller knows both hold the same bytes
+  // before it (a candidate taken up from a copy of the damaged stream's decoder differs from it only
+  // in what it put since).
+  bool SameStateAs(const ScreeningDecoder& other, std::uint64_t since = 0) const;
 
   // True when this decoder, its flipped bit behind it, stands where `other` stands with the same codes
   // and block, its output maybe differing in bytes but not in size: from here on it reads the same
